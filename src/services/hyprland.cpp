@@ -32,12 +32,6 @@ std::vector<Layer> layers() { return query("layers", decode_layers); }
 std::vector<Client> clients() { return query("clients", decode_clients); }
 std::vector<Monitor> monitors() { return query("monitors", decode_monitors); }
 
-void keyword_bind(std::string_view binding) {
-  if (auto started = start_inherited({"hyprctl", "keyword", "bind", std::string(binding)});
-      !started)
-    report("hyprctl rebind failed: {}", started.error());
-}
-
 bool target_present(const StepTarget& target) {
   switch (target.kind) {
     case StepTarget::Kind::Nothing:
@@ -50,33 +44,31 @@ bool target_present(const StepTarget& target) {
   return false;
 }
 
-std::optional<TargetPlacement> target_placement(const StepTarget& target,
-                                                const Glib::RefPtr<Gdk::Display>& display) {
+std::optional<TargetLocation> locate(const StepTarget& target) {
   switch (target.kind) {
     case StepTarget::Kind::Nothing:
       return std::nullopt;
     case StepTarget::Kind::Namespace: {
       const auto found = layers();
-      const Layer* layer = find_layer(found, target.text);
-      if (!layer) return std::nullopt;
-      auto monitor = monitor_by_connector(display, layer->monitor);
-      if (!monitor) return std::nullopt;
-      return TargetPlacement{monitor, layer->x, layer->y, layer->w, layer->h};
+      if (!find_layer(found, target.text)) return std::nullopt;
+      return locate_layer(found, monitors(), target.text);
     }
     case StepTarget::Kind::WindowClass: {
       const auto windows = clients();
-      const Client* client = find_client(windows, target.text);
-      if (!client) return std::nullopt;
-      const auto outputs = monitors();
-      const Monitor* output = find_monitor(outputs, client->monitor);
-      if (!output) return std::nullopt;
-      auto monitor = monitor_by_connector(display, output->name);
-      if (!monitor) return std::nullopt;
-      return TargetPlacement{monitor, client->at[0], client->at[1], client->size[0],
-                             client->size[1]};
+      if (!find_client(windows, target.text)) return std::nullopt;
+      return locate_client(windows, monitors(), target.text);
     }
   }
   return std::nullopt;
+}
+
+std::optional<TargetPlacement> target_placement(const StepTarget& target,
+                                                const Glib::RefPtr<Gdk::Display>& display) {
+  const auto location = locate(target);
+  if (!location) return std::nullopt;
+  auto monitor = monitor_by_connector(display, location->monitor);
+  if (!monitor) return std::nullopt;
+  return TargetPlacement{monitor, location->x, location->y, location->w, location->h};
 }
 
 Glib::RefPtr<Gdk::Monitor> focused_monitor(const Glib::RefPtr<Gdk::Display>& display) {

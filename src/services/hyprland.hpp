@@ -19,8 +19,8 @@
 
 namespace marlguide::services {
 
-// Where a tour step's target is: a rectangle exactly as hyprctl reported it, and the monitor
-// it is on.
+// Where a tour step's target is: its rectangle relative to the monitor it is on (logical
+// pixels), and that monitor.
 struct TargetPlacement {
   Glib::RefPtr<Gdk::Monitor> monitor;
   std::int32_t x = 0, y = 0, w = 0, h = 0;
@@ -35,9 +35,9 @@ std::vector<Layer> layers();
 std::vector<Client> clients();
 std::vector<Monitor> monitors();
 
-// Adds a binding to the running compositor (`hyprctl keyword bind <binding>`) without waiting
-// for it. Only a failure to start hyprctl is reported.
-void keyword_bind(std::string_view binding);
+// Where the target is now: queries layers or clients, and monitors. None for `Nothing` and for
+// a target that is missing.
+std::optional<TargetLocation> locate(const StepTarget& target);
 
 // Whether the target is on screen now; `Nothing` always is.
 bool target_present(const StepTarget& target);

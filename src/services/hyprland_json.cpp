@@ -228,6 +228,41 @@ const Monitor* find_monitor(const std::vector<Monitor>& monitors, std::int32_t i
   return it == monitors.end() ? nullptr : &*it;
 }
 
+namespace {
+
+// The rectangle moved by the monitor's origin; none when the result leaves the 32-bit range.
+std::optional<TargetLocation> relative_to(const Monitor& monitor, std::int64_t x, std::int64_t y,
+                                          std::int32_t w, std::int32_t h) {
+  const std::int64_t rx = x - monitor.x, ry = y - monitor.y;
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+  if (rx < lo || rx > hi || ry < lo || ry > hi) return std::nullopt;
+  return TargetLocation{monitor.name, static_cast<std::int32_t>(rx), static_cast<std::int32_t>(ry),
+                        w, h};
+}
+
+}  // namespace
+
+std::optional<TargetLocation> locate_layer(const std::vector<Layer>& layers,
+                                           const std::vector<Monitor>& monitors,
+                                           std::string_view namespace_) {
+  const Layer* layer = find_layer(layers, namespace_);
+  if (!layer) return std::nullopt;
+  const auto it = std::ranges::find(monitors, layer->monitor, &Monitor::name);
+  if (it == monitors.end()) return std::nullopt;
+  return relative_to(*it, layer->x, layer->y, layer->w, layer->h);
+}
+
+std::optional<TargetLocation> locate_client(const std::vector<Client>& clients,
+                                            const std::vector<Monitor>& monitors,
+                                            std::string_view class_) {
+  const Client* client = find_client(clients, class_);
+  if (!client) return std::nullopt;
+  const Monitor* monitor = find_monitor(monitors, client->monitor);
+  if (!monitor) return std::nullopt;
+  return relative_to(*monitor, client->at[0], client->at[1], client->size[0], client->size[1]);
+}
+
 std::string bind_keys(std::string_view combo) {
   std::vector<std::string> pieces;
   std::string piece;

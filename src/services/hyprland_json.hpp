@@ -52,6 +52,25 @@ struct StepTarget {
   std::string text;
 };
 
+// Where a target is on screen: the name of the monitor it is on, and its rectangle relative to
+// that monitor's top-left corner, in logical pixels. hyprctl reports windows and layer
+// surfaces in the global layout, where every monitor has its own origin.
+struct TargetLocation {
+  std::string monitor;
+  std::int32_t x = 0, y = 0, w = 0, h = 0;
+
+  bool operator==(const TargetLocation&) const = default;
+};
+
+// The first surface of the namespace, or the first window of the class, placed on its
+// monitor; none when it is missing or its monitor is not among `monitors`.
+std::optional<TargetLocation> locate_layer(const std::vector<Layer>& layers,
+                                           const std::vector<Monitor>& monitors,
+                                           std::string_view namespace_);
+std::optional<TargetLocation> locate_client(const std::vector<Client>& clients,
+                                            const std::vector<Monitor>& monitors,
+                                            std::string_view class_);
+
 // Parses the whole text as one JSON document; none on any error. An object with a repeated
 // key is ambiguous, so it is replaced by null: the decoders below then treat it as unusable.
 std::optional<nlohmann::json> parse_hyprctl_json(std::string_view text);

@@ -50,11 +50,11 @@ Gtk::Widget* guide_detail(const AskState& state, const content::GuideKey& key) {
   return nullptr;
 }
 
-Gtk::Widget* keybind_detail(const content::Keybind& keybind) {
+Gtk::Widget* keybind_detail(const AskState& state, const content::Keybind& keybind) {
   auto* list = Gtk::make_managed<Gtk::ListBox>();
   list->set_selection_mode(Gtk::SelectionMode::NONE);
   list->add_css_class("boxed-list");
-  list->append(*keybind_row(keybind));
+  list->append(*keybind_row(keybind, state.keybinds));
   return list;
 }
 
@@ -87,7 +87,7 @@ void show_result(const AskState& state, const Gtk::ListBoxRow& row) {
           if (auto* page = guide_detail(state, target)) return {page};
           return {};
         } else if constexpr (std::is_same_v<T, content::Keybind>) {
-          return {keybind_detail(target)};
+          return {keybind_detail(state, target)};
         } else {
           return command_detail(target);
         }

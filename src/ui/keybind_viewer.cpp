@@ -9,11 +9,12 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <format>
 
 #include "content/text.hpp"
+#include "services/binding_calls.hpp"
 #include "services/exec.hpp"
-#include "services/hyprland.hpp"
 #include "ui/accessible.hpp"
 #include "ui/object_ref.hpp"
 
@@ -23,7 +24,27 @@ namespace {
 constexpr const char* kTemporaryNote =
     "Temporary — resets on reload/login.\nEdit hyprland.lua for a permanent change.";
 
-Gtk::MenuButton* rebind_button(const std::string& dispatcher) {
+// The combination with its modifiers as a set, for comparing what two texts bind.
+std::optional<services::KeyCombo> comparable(std::string_view text) {
+  auto combo = services::parse_combo(text);
+  if (!combo) return std::nullopt;
+  // Synonyms name one modifier.
+  for (auto& mod : combo->mods) {
+    if (mod == "WIN" || mod == "LOGO" || mod == "MOD4" || mod == "META") mod = "SUPER";
+    if (mod == "CONTROL") mod = "CTRL";
+    if (mod == "MOD1") mod = "ALT";
+  }
+  std::ranges::sort(combo->mods);
+  const auto [first, last] = std::ranges::unique(combo->mods);
+  combo->mods.erase(first, last);
+  std::ranges::transform(combo->key, combo->key.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return combo;
+}
+
+Gtk::MenuButton* rebind_button(const std::string& dispatcher,
+                               std::shared_ptr<const std::vector<content::Keybind>> all) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   box->set_margin(10);
 
@@ -34,7 +55,21 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher) {
 
   auto* entry = Gtk::make_managed<Gtk::Entry>();
   entry->set_placeholder_text("e.g. super + shift + u");
+  set_accessible_label(*entry, "New key combination");
   box->append(*entry);
+
+  // What the typed combination already does, and why an apply failed.
+  auto* conflict = Gtk::make_managed<Gtk::Label>();
+  conflict->add_css_class("dim-label");
+  conflict->set_wrap(true);
+  conflict->set_xalign(0);
+  conflict->set_visible(false);
+  box->append(*conflict);
+  auto* failure = Gtk::make_managed<Gtk::Label>();
+  failure->set_wrap(true);
+  failure->set_xalign(0);
+  failure->set_visible(false);
+  box->append(*failure);
 
   auto* apply = Gtk::make_managed<Gtk::Button>("Apply temporarily");
   apply->add_css_class("suggested-action");
@@ -43,17 +78,42 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher) {
   auto* popover = Gtk::make_managed<Gtk::Popover>();
   popover->set_child(*box);
 
+  entry->signal_changed().connect([editable = WeakRef<GtkEditable>(GTK_EDITABLE(entry->gobj())),
+                                   note = WeakRef<GtkWidget>(GTK_WIDGET(conflict->gobj())),
+                                   failed = WeakRef<GtkWidget>(GTK_WIDGET(failure->gobj())), all] {
+    auto e = editable.get();
+    auto c = note.get();
+    if (!e || !c) return;
+    const auto text = all ? binding_conflict(gtk_editable_get_text(e.get()), *all) : std::nullopt;
+    gtk_label_set_text(GTK_LABEL(c.get()), text ? text->c_str() : "");
+    gtk_widget_set_visible(c.get(), text.has_value());
+    if (auto f = failed.get()) gtk_widget_set_visible(f.get(), FALSE);
+  });
+
   // The entry is a sibling of the button and goes away with it; the popover may be gone
   // first (its menu button destroyed while a click is being handled), hence the weak
-  // reference.
-  apply->signal_clicked().connect(
-      [dispatcher, entry = hold(entry->gobj()), popover = WeakRef<GtkPopover>(popover->gobj())] {
-        const auto binding =
-            temporary_binding(gtk_editable_get_text(GTK_EDITABLE(entry.get())), dispatcher);
-        if (!binding) return;
-        services::keyword_bind(*binding);
-        if (auto open = popover.get()) gtk_popover_popdown(open.get());
-      });
+  // references. Hyprland answers later, from the main loop.
+  auto applying = [dispatcher, editable = hold(entry->gobj()),
+                   failed = WeakRef<GtkWidget>(GTK_WIDGET(failure->gobj())),
+                   open = WeakRef<GtkPopover>(popover->gobj())] {
+    const auto binding =
+        temporary_binding(gtk_editable_get_text(GTK_EDITABLE(editable.get())), dispatcher);
+    if (!binding) return;
+    services::replace_binding(binding->combo, binding->command, [failed, open](bool ok) {
+      if (ok) {
+        if (auto p = open.get()) gtk_popover_popdown(p.get());
+        return;
+      }
+      if (auto f = failed.get()) {
+        gtk_label_set_text(GTK_LABEL(f.get()),
+                           "Hyprland refused the key — see the terminal for details.");
+        gtk_widget_set_visible(f.get(), TRUE);
+      }
+    });
+  };
+  apply->signal_clicked().connect(applying);
+  // Enter in the entry applies, as the button does.
+  entry->signal_activate().connect(applying);
 
   auto* button = Gtk::make_managed<Gtk::MenuButton>();
   button->set_icon_name("document-edit-symbolic");
@@ -65,15 +125,27 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher) {
 
 }  // namespace
 
-std::optional<std::string> temporary_binding(std::string_view entry_text,
-                                             std::string_view dispatcher) {
-  if (content::trim_white_space(entry_text).empty()) return std::nullopt;
-  const std::string keys = services::binding_keys(entry_text);
-  if (keys.empty()) return std::nullopt;
-  return std::format("{},{}", keys, dispatcher);
+std::optional<TemporaryBinding> temporary_binding(std::string_view entry_text,
+                                                  std::string_view dispatcher) {
+  constexpr std::string_view kExec = "exec,";
+  if (!dispatcher.starts_with(kExec) || dispatcher.size() == kExec.size()) return std::nullopt;
+  auto combo = services::parse_combo(entry_text);
+  if (!combo) return std::nullopt;
+  return TemporaryBinding{std::move(*combo), std::string(dispatcher.substr(kExec.size()))};
 }
 
-Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind) {
+std::optional<std::string> binding_conflict(std::string_view entry_text,
+                                            const std::vector<content::Keybind>& all) {
+  const auto wanted = comparable(entry_text);
+  if (!wanted) return std::nullopt;
+  for (const auto& bind : all)
+    if (comparable(bind.combo) == wanted)
+      return std::format("{} is already: {}", bind.combo, bind.description);
+  return std::nullopt;
+}
+
+Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
+                             std::shared_ptr<const std::vector<content::Keybind>> all) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
   box->set_margin_top(6);
   box->set_margin_bottom(6);
@@ -98,7 +170,7 @@ Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind) {
         [command = *keybind.demo_cmd] { services::launch_detached(command); });
     box->append(*try_it);
   }
-  if (keybind.dispatcher) box->append(*rebind_button(*keybind.dispatcher));
+  if (keybind.dispatcher) box->append(*rebind_button(*keybind.dispatcher, std::move(all)));
 
   auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
   row->set_selectable(false);
@@ -123,7 +195,8 @@ Gtk::Widget* keybinds_section(const std::vector<content::Keybind>& keybinds) {
   auto* list = Gtk::make_managed<Gtk::ListBox>();
   list->set_selection_mode(Gtk::SelectionMode::NONE);
   list->add_css_class("boxed-list");
-  for (const auto& keybind : keybinds) list->append(*keybind_row(keybind));
+  const auto all = std::make_shared<const std::vector<content::Keybind>>(keybinds);
+  for (const auto& keybind : keybinds) list->append(*keybind_row(keybind, all));
 
   auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
   scrolled->set_min_content_height(320);

@@ -3,12 +3,14 @@
 #include <gtkmm/listboxrow.h>
 #include <gtkmm/widget.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "content/keybinds.hpp"
+#include "services/binding_text.hpp"
 
 // The user's key bindings as a list, with "Try it" and a temporary rebind for bindings that
 // start a program.
@@ -18,14 +20,26 @@ namespace marlguide::ui {
 // note that there are none.
 Gtk::Widget* keybinds_section(const std::vector<content::Keybind>& keybinds);
 
-// One binding's row (managed); the search shows found bindings with it too.
-Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind);
+// One binding's row (managed); the search shows found bindings with it too. `all` is the
+// user's whole list, against which a combination typed into the rebind popover is checked.
+Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
+                             std::shared_ptr<const std::vector<content::Keybind>> all = {});
 
-// The text handed to `hyprctl keyword bind` for binding `dispatcher` to the combination typed
-// in `entry_text` ("super + shift + u" and "exec,firefox" give "SUPER_SHIFT,U,exec,firefox").
-// None when the text names no key. A key without modifiers gets an empty modifier field
-// (",F1,exec,firefox"): the compositor reads the first field as the modifiers.
-std::optional<std::string> temporary_binding(std::string_view entry_text,
-                                             std::string_view dispatcher);
+// What "Apply temporarily" binds: the combination typed in `entry_text` and the program of
+// `dispatcher` ("exec,firefox"). None when the text names no single key or the dispatcher
+// starts no program.
+struct TemporaryBinding {
+  services::KeyCombo combo;
+  std::string command;
+
+  bool operator==(const TemporaryBinding&) const = default;
+};
+std::optional<TemporaryBinding> temporary_binding(std::string_view entry_text,
+                                                  std::string_view dispatcher);
+
+// "super + q is already: Close the focused window" when the typed combination is one of the
+// user's bindings (modifiers in any order, letters in any case); none otherwise.
+std::optional<std::string> binding_conflict(std::string_view entry_text,
+                                            const std::vector<content::Keybind>& all);
 
 }  // namespace marlguide::ui

@@ -77,12 +77,17 @@ void TourEngine::enter_step(std::size_t i) {
   state_->confirmed = false;
   state_->hint_due = false;
   seams_.state.set_onboarding_step(i);
+  const content::Step& step = state_->steps[i];
+  const auto target = step_target(step);
+  const bool has_target = target.kind != services::StepTarget::Kind::Nothing;
+  state_->location = has_target ? seams_.compositor.locate(target) : std::nullopt;
   render(false);
 
-  const content::Step& step = state_->steps[i];
-  if (!seams_.compositor.target_present(step_target(step))) {
+  // A step with a target is watched for as long as it is shown: the target may be missing
+  // yet, may move, or may go away again.
+  if (has_target) {
     arm_poll(i);
-    if (step.launch)
+    if (!state_->location && step.launch)
       state_->hint_source = seams_.timers.after_seconds(kHintSeconds, [this, i] { hint_fired(i); });
   }
   if (step.rebind_combo && step.success_event) install_rebind(step);
@@ -105,12 +110,42 @@ void TourEngine::install_rebind(const content::Step& step) {
         printable(step.id), printable(*step.success_event));
     return;
   }
-  const auto rebind = temporary_rebind(match->combo, match->dispatcher, *step.success_event);
+  auto rebind = temporary_rebind(match->combo, match->dispatcher, *step.success_event);
   if (!rebind) return;
   // The way back is stored before the compositor is touched; without it the user's key would
   // stay replaced for the rest of the session.
   if (!seams_.state.set_pending_rebind(rebind->keys, rebind->saved)) return;
-  seams_.compositor.keyword_bind(rebind->binding);
+  state_->rebind = std::move(*rebind);
+  request_rebind();
+}
+
+void TourEngine::request_rebind() {
+  const unsigned token = ++rebind_token_;
+  std::weak_ptr<bool> alive = alive_;
+  seams_.compositor.replace_binding(state_->rebind->combo, state_->rebind->command,
+                                    [this, alive, token](bool ok) {
+                                      if (alive.lock()) rebind_answered(token, ok);
+                                    });
+}
+
+void TourEngine::rebind_answered(unsigned token, bool ok) {
+  if (ok || token != rebind_token_ || !state_ || !state_->rebind) return;
+  // Refused: the user's binding was never touched, so there is nothing to put back, and a
+  // record saying otherwise would later bind the key a second time. The step goes on
+  // without it; "Next" still moves on.
+  const auto pending = seams_.state.pending_rebind();
+  if (pending && pending->key == state_->rebind->keys && pending->original == state_->rebind->saved)
+    seams_.state.clear_pending_rebind();
+  state_->rebind.reset();
+}
+
+void TourEngine::forget_rebind() {
+  ++rebind_token_;
+  if (state_) state_->rebind.reset();
+}
+
+void TourEngine::compositor_reloaded() {
+  if (state_ && state_->rebind) request_rebind();
 }
 
 void TourEngine::end_tour() {
@@ -124,11 +159,16 @@ void TourEngine::end_tour() {
 void put_back_pending_rebind(StateStore& state, Compositor& compositor) {
   const auto pending = state.pending_rebind();
   if (!pending) return;
-  compositor.keyword_bind(pending->original);
+  if (auto saved = saved_binding(pending->key, pending->original))
+    compositor.replace_binding(saved->combo, std::move(saved->command), [](bool) {});
+  else
+    report("the key binding recorded in the state file cannot be put back: {}",
+           printable(pending->original));
   state.clear_pending_rebind();
 }
 
 void TourEngine::restore_pending_rebind() {
+  forget_rebind();
   put_back_pending_rebind(seams_.state, seams_.compositor);
 }
 
@@ -143,6 +183,7 @@ void TourEngine::render(bool centred_only) {
       .centred_only = centred_only,
       .confirmed = s.confirmed,
       .hint_due = s.hint_due,
+      .location = s.location,
   });
 }
 
@@ -167,10 +208,18 @@ void TourEngine::poll_tick(std::size_t armed_for) {
   if (!state_) return;
   state_->poll_source = 0;
   if (state_->index != armed_for) return;
-  if (seams_.compositor.target_present(step_target(state_->steps[state_->index])))
+  const content::Step& step = state_->steps[state_->index];
+  auto now = seams_.compositor.locate(step_target(step));
+  if (now != state_->location) {
+    const bool lost = state_->location && !now;
+    state_->location = std::move(now);
+    // Gone again: as for a target missing from the start, "Show me" is offered after a while.
+    if (lost && step.launch && !state_->confirmed && !state_->hint_due && !state_->hint_source)
+      state_->hint_source =
+          seams_.timers.after_seconds(kHintSeconds, [this, armed_for] { hint_fired(armed_for); });
     render(false);
-  else
-    arm_poll(armed_for);
+  }
+  arm_poll(armed_for);
 }
 
 void TourEngine::hint_fired(std::size_t armed_for) {
@@ -223,6 +272,7 @@ void TourEngine::show_me() {
 }
 
 void TourEngine::discard() {
+  forget_rebind();
   cancel_timers();
   close_overlay();
   state_.reset();

@@ -19,6 +19,7 @@
 #include "content/keybinds.hpp"
 #include "content/tour.hpp"
 #include "services/hyprland_json.hpp"
+#include "ui/tour/rebind.hpp"
 
 namespace marlguide::ui::tour {
 
@@ -43,6 +44,8 @@ struct RenderRequest {
   bool centred_only = false;  // centred over a full mask, whatever the target
   bool confirmed = false;     // the step's event arrived
   bool hint_due = false;      // the hint timer fired
+  // Where the step's target is now; none when it is missing or the step has none.
+  std::optional<services::TargetLocation> location = std::nullopt;
 };
 
 // The windows of one step on screen. Each engine start gets its own, bound to the display the
@@ -63,8 +66,12 @@ class Overlay {
 class Compositor {
  public:
   virtual ~Compositor() = default;
-  virtual bool target_present(const services::StepTarget& target) = 0;
-  virtual void keyword_bind(std::string_view binding) = 0;
+  // Where the target is now; none when it is missing. Never asked for `Nothing`.
+  virtual std::optional<services::TargetLocation> locate(const services::StepTarget& target) = 0;
+  // Makes `command` the only binding on `combo`. Calls take effect in the order they are made;
+  // `done` is told later, from the main loop, whether the compositor accepted it.
+  virtual void replace_binding(const services::KeyCombo& combo, std::string command,
+                               std::function<void(bool ok)> done) = 0;
   virtual void launch_detached(std::string_view command) = 0;
 };
 
@@ -98,7 +105,8 @@ class Content {
 services::StepTarget step_target(const content::Step& step);
 
 // Puts back the user's binding that a step replaced, if one is recorded, and then forgets the
-// record. With nothing recorded the state file is left untouched: rewriting it on every start
+// record (the compositor takes the put-back ahead of any later binding call). With nothing
+// recorded the state file is left untouched: rewriting it on every start
 // would replace a damaged or unreadable file the user may still want, and push the previous
 // version out of its backup.
 void put_back_pending_rebind(StateStore& state, Compositor& compositor);
@@ -111,7 +119,8 @@ class TourEngine {
     StateStore& state;
     Content& content;
   };
-  // How long the target poll waits between looks, and when the hint offers "Show me".
+  // How long the target poll waits between looks (it goes on while a step with a target is
+  // shown, so that the spotlight follows it), and when the hint offers "Show me".
   static constexpr std::chrono::milliseconds kPollInterval{400};
   static constexpr std::uint32_t kHintSeconds = 10;
 
@@ -127,6 +136,9 @@ class TourEngine {
   void event(std::string_view name);
   // Puts back a binding a step replaced, if one is recorded.
   void restore_pending_rebind();
+  // The compositor reloaded its configuration, which drops every binding made at run time:
+  // a step's binding still wanted is made again.
+  void compositor_reloaded();
 
   // The callout's buttons. Without a running tour they do nothing.
   void previous_step();  // "Back"
@@ -156,6 +168,11 @@ class TourEngine {
     unsigned poll_source = 0, timeout_source = 0, hint_source = 0;
     bool confirmed = false;
     bool hint_due = false;
+    // Where the target was at the last look.
+    std::optional<services::TargetLocation> location;
+    // The current step's binding, from the moment it is asked for until it is put back or
+    // the compositor refuses it.
+    std::optional<TemporaryRebind> rebind;
   };
 
   void enter_step(std::size_t i);
@@ -168,10 +185,17 @@ class TourEngine {
   void hint_fired(std::size_t armed_for);
   void timeout_fired(std::size_t armed_for);
   void install_rebind(const content::Step& step);
+  void request_rebind();
+  void rebind_answered(unsigned token, bool ok);
+  void forget_rebind();
   void advance();
 
   Seams seams_;
   std::optional<TourState> state_;
+  // Tells answers to binding calls apart: only the answer to the latest request counts.
+  unsigned rebind_token_ = 0;
+  // Answers may arrive after the engine is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace marlguide::ui::tour

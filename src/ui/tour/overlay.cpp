@@ -179,10 +179,13 @@ OverlayWindows::~OverlayWindows() { close(); }
 void OverlayWindows::render(const RenderRequest& request) {
   Glib::RefPtr<Gdk::Monitor> monitor;
   std::optional<Rect> target;
-  if (!request.centred_only) {
-    if (auto placement = services::target_placement(step_target(request.step), display_)) {
-      monitor = placement->monitor;
-      target = Rect{placement->x, placement->y, placement->w, placement->h};
+  // The rectangle is relative to its monitor already; the monitor's size comes from GDK, in
+  // the same logical pixels.
+  if (!request.centred_only && request.location) {
+    if (auto on = services::monitor_by_connector(display_, request.location->monitor)) {
+      monitor = on;
+      const auto& at = *request.location;
+      target = Rect{at.x, at.y, at.w, at.h};
     }
   }
   if (!monitor) monitor = services::focused_monitor(display_);

@@ -14,32 +14,28 @@ bool safe_event_name(std::string_view name) {
   });
 }
 
-std::string escape_single_quotes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out;
-}
-
 std::optional<TemporaryRebind> temporary_rebind(std::string_view combo,
                                                 const std::optional<std::string>& dispatcher,
                                                 std::string_view event) {
   constexpr std::string_view kExec = "exec,";
-  if (!dispatcher || dispatcher->size() < kExec.size() || !dispatcher->starts_with(kExec))
+  if (!dispatcher || dispatcher->size() <= kExec.size() || !dispatcher->starts_with(kExec))
     return std::nullopt;
   if (!safe_event_name(event)) return std::nullopt;
+  auto parsed = services::parse_combo(combo);
   std::string keys = services::binding_keys(combo);
-  if (keys.empty()) return std::nullopt;
-  const std::string command = escape_single_quotes(std::string_view(*dispatcher).substr(5));
+  if (!parsed || keys.empty()) return std::nullopt;
+  const std::string_view command = std::string_view(*dispatcher).substr(kExec.size());
   std::string saved = std::format("{},{}", keys, *dispatcher);
-  std::string binding =
-      std::format("{},exec,sh -c '{} ; marlguide --tour-event {}'", keys, command, event);
-  return TemporaryRebind{std::move(keys), std::move(saved), std::move(binding)};
+  return TemporaryRebind{std::move(*parsed), std::move(keys), std::move(saved),
+                         std::format("{} ; marlguide --tour-event {}", command, event)};
+}
+
+std::optional<SavedBinding> saved_binding(std::string_view keys, std::string_view saved) {
+  auto combo = services::parse_binding_keys(keys);
+  if (!combo) return std::nullopt;
+  const std::string prefix = std::format("{},exec,", keys);
+  if (!saved.starts_with(prefix) || saved.size() == prefix.size()) return std::nullopt;
+  return SavedBinding{std::move(*combo), std::string(saved.substr(prefix.size()))};
 }
 
 }  // namespace marlguide::ui::tour

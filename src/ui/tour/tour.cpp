@@ -5,13 +5,20 @@
 #include "config/state.hpp"
 #include "content/keybinds.hpp"
 #include "content/tour.hpp"
+#include "services/binding_calls.hpp"
 #include "services/exec.hpp"
 #include "services/hyprland.hpp"
+#include "services/hyprland_events.hpp"
 #include "ui/tour/engine.hpp"
 #include "ui/tour/overlay.hpp"
 
 namespace marlguide::ui::tour {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long the end of the process waits for binding calls still on their way.
+constexpr auto kLastCallsLimit = 4000ms;
 
 // One-shot timeouts on the default main context, at the default priority.
 class MainLoopTimers final : public Timers {
@@ -41,10 +48,13 @@ class MainLoopTimers final : public Timers {
 
 class HyprlandCompositor final : public Compositor {
  public:
-  bool target_present(const services::StepTarget& target) override {
-    return services::target_present(target);
+  std::optional<services::TargetLocation> locate(const services::StepTarget& target) override {
+    return services::locate(target);
   }
-  void keyword_bind(std::string_view binding) override { services::keyword_bind(binding); }
+  void replace_binding(const services::KeyCombo& combo, std::string command,
+                       std::function<void(bool ok)> done) override {
+    services::replace_binding(combo, std::move(command), std::move(done));
+  }
   void launch_detached(std::string_view command) override { services::launch_detached(command); }
 };
 
@@ -115,6 +125,7 @@ Tour& tour() {
 
 void start_tour(const Glib::RefPtr<Gdk::Display>& display) {
   TourEngine& engine = tour().engine;
+  services::watch_reloads([&engine] { engine.compositor_reloaded(); });
   engine.start(
       std::make_unique<OverlayWindows>(display, TourActions{
                                                     .back = [&engine] { engine.previous_step(); },
@@ -144,6 +155,8 @@ void shutdown_tour() {
   TourEngine& engine = tour().engine;
   engine.restore_pending_rebind();
   engine.discard();
+  // The process is about to end: the binding put back must reach the compositor first.
+  services::finish_binding_calls(kLastCallsLimit);
 }
 
 }  // namespace marlguide::ui::tour

@@ -179,5 +179,25 @@ TEST(BindingKeys, AlwaysCarryTheModifierField) {
   EXPECT_EQ(binding_keys(" + "), "");
 }
 
+TEST(Locate, TargetsArePlacedRelativeToTheirOwnMonitor) {
+  // Two monitors side by side, the second one higher: hyprctl reports global layout
+  // coordinates.
+  const std::vector<Monitor> outputs = {{0, "DP-1", 0, 0, 3840, 2160, false},
+                                        {1, "HDMI-A-1", 1920, -200, 1920, 1080, true}};
+  const std::vector<Client> windows = {{"kitty", {1930, -150}, {800, 600}, 1},
+                                       {"lost", {5, 5}, {5, 5}, 7},
+                                       {"far", {-2147483647, 0}, {1, 1}, 1}};
+  const std::vector<Layer> surfaces = {{"waybar", "HDMI-A-1", 1920, -200, 1920, 30},
+                                       {"ghost", "DP-9", 0, 0, 1, 1}};
+  EXPECT_EQ(locate_client(windows, outputs, "KITTY"),
+            (TargetLocation{"HDMI-A-1", 10, 50, 800, 600}));
+  EXPECT_EQ(locate_layer(surfaces, outputs, "waybar"),
+            (TargetLocation{"HDMI-A-1", 0, 0, 1920, 30}));
+  EXPECT_EQ(locate_client(windows, outputs, "lost"), std::nullopt) << "no monitor 7";
+  EXPECT_EQ(locate_client(windows, outputs, "far"), std::nullopt) << "past the 32-bit range";
+  EXPECT_EQ(locate_layer(surfaces, outputs, "ghost"), std::nullopt) << "no monitor DP-9";
+  EXPECT_EQ(locate_client(windows, outputs, "firefox"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace marlguide::services

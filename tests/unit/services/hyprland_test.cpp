@@ -119,31 +119,13 @@ TEST_F(HyprlandClient, HangingHyprctlIsKilledAfterThreeSeconds) {
   RecordProperty("killed_after_ms", static_cast<int>(took.count()));
 }
 
-TEST_F(HyprlandClient, MissingHyprctlGivesEmptyAnswersAndOneRebindMessage) {
+TEST_F(HyprlandClient, MissingHyprctlGivesEmptyAnswers) {
   empty_path();
   EXPECT_TRUE(layers().empty());
   EXPECT_TRUE(clients().empty());
   EXPECT_TRUE(monitors().empty());
   EXPECT_FALSE(target_present({StepTarget::Kind::Namespace, "waybar"}));
-  ::testing::internal::CaptureStderr();
-  keyword_bind("SUPER,E,exec,nautilus");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "marlguide: hyprctl rebind failed: No such file or directory\n");
-}
-
-TEST_F(HyprlandClient, KeywordBindPassesTheBindingAsOneArgumentInTheInheritedEnvironment) {
-  program("hyprctl", "{ printf '%s\\n' \"$#\" \"$@\"; echo \"$LC_ALL\"; } > '" +
-                         file("bind.tmp").string() + "'\nmv '" + file("bind.tmp").string() + "' '" +
-                         file("bind").string() + "'");
-  setenv("LC_ALL", "POSIX", 1);
-  const std::string binding =
-      R"(SUPER_SHIFT,U,exec,sh -c 'notify-send '\''hi'\'' ; marlguide --tour-event E')";
-  ::testing::internal::CaptureStderr();
-  keyword_bind(binding);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file("bind")); }));
-  unsetenv("LC_ALL");
-  EXPECT_EQ(read(file("bind")), "3\nkeyword\nbind\n" + binding + "\nPOSIX\n");
+  EXPECT_FALSE(locate({StepTarget::Kind::Namespace, "waybar"}).has_value());
 }
 
 }  // namespace

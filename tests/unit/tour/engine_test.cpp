@@ -75,6 +75,7 @@ struct Screen {
     std::string step;
     std::size_t index, count;
     bool last, centred_only, confirmed, hint_due;
+    std::optional<services::TargetLocation> location;
   };
   std::vector<Drawn> drawn;
   int overlays_showing = 0;  // across all overlays: never more than one
@@ -91,7 +92,7 @@ class FakeOverlay final : public Overlay {
   }
   void render(const RenderRequest& r) override {
     screen_.drawn.push_back(
-        {r.step.id, r.index, r.count, r.last, r.centred_only, r.confirmed, r.hint_due});
+        {r.step.id, r.index, r.count, r.last, r.centred_only, r.confirmed, r.hint_due, r.location});
     screen_.journal->push_back("render " + r.step.id + (r.centred_only ? " centred" : ""));
     if (screen_.nowhere_to_draw) return;
     if (!showing_) ++screen_.overlays_showing;
@@ -113,16 +114,32 @@ class FakeOverlay final : public Overlay {
 class FakeCompositor final : public Compositor {
  public:
   explicit FakeCompositor(Journal& journal) : journal_(journal) {}
-  bool target_present(const services::StepTarget& target) override {
-    return target.kind == services::StepTarget::Kind::Nothing || present.contains(target.text);
+  std::optional<services::TargetLocation> locate(const services::StepTarget& target) override {
+    if (target.kind == services::StepTarget::Kind::Nothing)
+      ADD_FAILURE() << "a step without a target is never looked for";
+    if (!present.contains(target.text)) return std::nullopt;
+    const auto it = where.find(target.text);
+    return it != where.end() ? it->second : services::TargetLocation{"DP-1", 10, 20, 300, 200};
   }
-  void keyword_bind(std::string_view binding) override {
-    journal_.push_back("bind " + std::string(binding));
+  // Journals "bind <key text> -> <command>"; the answer waits until the test gives it.
+  void replace_binding(const services::KeyCombo& combo, std::string command,
+                       std::function<void(bool)> done) override {
+    journal_.push_back("bind " + services::lua_key_text(combo) + " -> " + command);
+    answers.push_back(std::move(done));
+  }
+  // Answers the oldest binding call still waiting.
+  void answer(bool ok) {
+    ASSERT_FALSE(answers.empty());
+    auto done = std::move(answers.front());
+    answers.erase(answers.begin());
+    done(ok);
   }
   void launch_detached(std::string_view command) override {
     journal_.push_back("launch " + std::string(command));
   }
   std::set<std::string> present;
+  std::map<std::string, services::TargetLocation> where;
+  std::vector<std::function<void(bool)>> answers;
 
  private:
   Journal& journal_;
@@ -295,14 +312,49 @@ TEST_F(TourEngineTest, AMissingTargetIsPolledUntilItAppears) {
 
   compositor.present.insert("kitty");
   timers.fire("400ms");
-  EXPECT_THAT(timers.pending(), IsEmpty());
   ASSERT_EQ(screen.drawn.size(), 2u);
   EXPECT_EQ(last_drawn().step, "terminal");
   EXPECT_FALSE(last_drawn().centred_only);
+  EXPECT_EQ(last_drawn().location, (services::TargetLocation{"DP-1", 10, 20, 300, 200}));
+  EXPECT_THAT(timers.pending(), ElementsAre("400ms")) << "a shown target is still watched";
+  timers.fire("400ms");
+  EXPECT_EQ(screen.drawn.size(), 2u) << "nothing moved: nothing is drawn again";
 
-  // A present target needs no poll at all.
-  engine.previous_step();
+  // A step without a target needs no poll at all.
+  engine.next_step();
   EXPECT_THAT(timers.pending(), IsEmpty());
+}
+
+TEST_F(TourEngineTest, TheSpotlightFollowsATargetThatMovesOrGoes) {
+  auto s = step("terminal");
+  s.target_window_class = "kitty";
+  s.launch = "kitty";
+  content.steps = {s};
+  compositor.present.insert("kitty");
+  start();
+  EXPECT_THAT(timers.pending(), ElementsAre("400ms")) << "present at once: no hint timer";
+  ASSERT_TRUE(last_drawn().location.has_value());
+
+  // Opening a second window retiles the first: drawn again where it is now.
+  compositor.where["kitty"] = {"DP-1", 960, 0, 960, 1080};
+  timers.fire("400ms");
+  EXPECT_EQ(last_drawn().location, compositor.where["kitty"]);
+  const auto renders = screen.drawn.size();
+
+  // Closed: the centred card again, and "Show me" ten seconds later, as for a missing window.
+  compositor.present.erase("kitty");
+  timers.fire("400ms");
+  ASSERT_EQ(screen.drawn.size(), renders + 1);
+  EXPECT_EQ(last_drawn().location, std::nullopt);
+  EXPECT_THAT(timers.pending(), ElementsAre("10s", "400ms"));
+  timers.fire("10s");
+  EXPECT_TRUE(last_drawn().hint_due);
+
+  // Back again, on another monitor.
+  compositor.present.insert("kitty");
+  compositor.where["kitty"] = {"DP-2", 5, 6, 70, 80};
+  timers.fire("400ms");
+  EXPECT_EQ(last_drawn().location, compositor.where["kitty"]);
 }
 
 TEST_F(TourEngineTest, ANamespaceTargetTakesPrecedenceOverAWindowClass) {
@@ -316,8 +368,9 @@ TEST_F(TourEngineTest, ANamespaceTargetTakesPrecedenceOverAWindowClass) {
   start();
   EXPECT_THAT(timers.pending(), ElementsAre("400ms"));
   compositor.present.insert("waybar");
+  compositor.where["waybar"] = {"DP-1", 0, 0, 1920, 30};
   timers.fire("400ms");
-  EXPECT_THAT(timers.pending(), IsEmpty());
+  EXPECT_EQ(last_drawn().location, compositor.where["waybar"]);
 }
 
 TEST_F(TourEngineTest, TheHintIsDueAfterTenSecondsOnlyWhileUnconfirmed) {
@@ -466,13 +519,57 @@ TEST_F(TemporaryRebindTest, TheRecordIsWrittenBeforeTheKeyIsReboundAndUndoneBefo
   engine.next_step();
   EXPECT_THAT(journal, ElementsAre("close", "step 1", "render launcher",
                                    "record SUPER,SPACE SUPER,SPACE,exec,fuzzel",
-                                   "bind SUPER,SPACE,exec,sh -c 'fuzzel ; marlguide --tour-event "
-                                   "launcher-opened'"));
+                                   "bind SUPER + space -> fuzzel ; marlguide --tour-event "
+                                   "launcher-opened"));
+  compositor.answer(true);
+  EXPECT_TRUE(state.pending.has_value());
   journal.clear();
   engine.next_step();
-  EXPECT_THAT(journal, ElementsAre("bind SUPER,SPACE,exec,fuzzel", "clear", "close", "step 2",
+  EXPECT_THAT(journal, ElementsAre("bind SUPER + space -> fuzzel", "clear", "close", "step 2",
                                    "render last"));
   EXPECT_EQ(state.pending, std::nullopt);
+}
+
+TEST_F(TemporaryRebindTest, ARefusedRebindLeavesNoRecordAndTheStepGoesOn) {
+  state.step = 1;
+  start();
+  ASSERT_TRUE(state.pending.has_value());
+  compositor.answer(false);
+  EXPECT_EQ(state.pending, std::nullopt) << "nothing was replaced, so nothing is to be put back";
+  journal.clear();
+  engine.next_step();
+  EXPECT_EQ(engine.index(), 2u);
+  for (const auto& line : journal) EXPECT_THAT(line, ::testing::Not(HasSubstr("bind")));
+  // A reload has nothing to make again either.
+  engine.previous_step();
+  compositor.answer(false);
+  journal.clear();
+  engine.compositor_reloaded();
+  EXPECT_THAT(journal, IsEmpty());
+}
+
+TEST_F(TemporaryRebindTest, ALateRefusalOfAnEarlierStepLeavesTheNewRecordAlone) {
+  state.step = 1;
+  start();
+  engine.next_step();  // the put-back is queued behind the rebind
+  engine.previous_step();
+  ASSERT_TRUE(state.pending.has_value());
+  compositor.answer(false);  // the first step's rebind, refused long after
+  EXPECT_TRUE(state.pending.has_value()) << "the record of the step now shown stays";
+}
+
+TEST_F(TemporaryRebindTest, AReloadMakesTheStepsBindingAgainWhileItIsWanted) {
+  state.step = 1;
+  start();
+  compositor.answer(true);
+  journal.clear();
+  engine.compositor_reloaded();
+  EXPECT_THAT(journal,
+              ElementsAre("bind SUPER + space -> fuzzel ; marlguide --tour-event launcher-opened"));
+  engine.next_step();
+  journal.clear();
+  engine.compositor_reloaded();
+  EXPECT_THAT(journal, IsEmpty()) << "the step is left: the user's own binding is back";
 }
 
 TEST_F(TemporaryRebindTest, EveryWayOutOfTheStepPutsTheBindingBack) {
@@ -482,7 +579,7 @@ TEST_F(TemporaryRebindTest, EveryWayOutOfTheStepPutsTheBindingBack) {
     journal.clear();
     leave();
     // Put back and forgotten before anything else happens.
-    return journal.size() >= 2 && journal[0] == "bind SUPER,SPACE,exec,fuzzel" &&
+    return journal.size() >= 2 && journal[0] == "bind SUPER + space -> fuzzel" &&
            journal[1] == "clear";
   };
   EXPECT_TRUE(restored([&] { engine.previous_step(); })) << "Back";
@@ -495,9 +592,19 @@ TEST_F(TemporaryRebindTest, ARecordLeftByACrashIsPutBackAtTheNextStart) {
   state.pending = StateStore::Pending{"SUPER,E", "SUPER,E,exec,thunar"};
   content.steps.clear();
   start();
-  EXPECT_THAT(journal, ElementsAre("bind SUPER,E,exec,thunar", "clear"));
+  EXPECT_THAT(journal, ElementsAre("bind SUPER + E -> thunar", "clear"));
   engine.restore_pending_rebind();
-  EXPECT_THAT(journal, ElementsAre("bind SUPER,E,exec,thunar", "clear")) << "only once";
+  EXPECT_THAT(journal, ElementsAre("bind SUPER + E -> thunar", "clear")) << "only once";
+}
+
+TEST_F(TemporaryRebindTest, ARecordThatDescribesNoProgramIsReportedAndForgotten) {
+  state.pending = StateStore::Pending{"SUPER,E", "SUPER,E,workspace,2"};
+  content.steps.clear();
+  ::testing::internal::CaptureStderr();
+  start();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(journal, ElementsAre("clear"));
+  EXPECT_THAT(err, HasSubstr("marlguide: the key binding recorded in the state file"));
 }
 
 TEST_F(TemporaryRebindTest, KeysThatDoNotStartAProgramAreLeftAlone) {

@@ -18,27 +18,61 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TourRebind, ReplacesTheUsersBindingWithOneThatAlsoReportsTheEvent) {
-  const auto r = temporary_rebind("super + e", "exec,thunar", "files-opened");
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->keys, "SUPER,E");
-  EXPECT_EQ(r->saved, "SUPER,E,exec,thunar");
-  EXPECT_EQ(r->binding, "SUPER,E,exec,sh -c 'thunar ; marlguide --tour-event files-opened'");
+  const struct {
+    const char* combo;
+    const char* dispatcher;
+    const char* keys;
+    const char* saved;
+    const char* command;
+  } cases[] = {
+      {"super + e", "exec,thunar", "SUPER,E", "SUPER,E,exec,thunar",
+       "thunar ; marlguide --tour-event E"},
+      // A key without modifiers keeps an empty modifier field in the record.
+      {"print", "exec,grim", ",PRINT", ",PRINT,exec,grim", "grim ; marlguide --tour-event E"},
+      // The command goes to the compositor as it is: nothing to escape any more.
+      {"super + n", "exec,notify-send 'hi'", "SUPER,N", "SUPER,N,exec,notify-send 'hi'",
+       "notify-send 'hi' ; marlguide --tour-event E"},
+  };
+  for (const auto& c : cases) {
+    const auto r = temporary_rebind(c.combo, std::string(c.dispatcher), "E");
+    ASSERT_TRUE(r.has_value()) << c.combo;
+    EXPECT_EQ(r->keys, c.keys);
+    EXPECT_EQ(r->saved, c.saved);
+    EXPECT_EQ(r->command, c.command);
+    // The record reads back as the user's own binding.
+    const auto back = saved_binding(r->keys, r->saved);
+    ASSERT_TRUE(back.has_value()) << c.saved;
+    EXPECT_EQ(back->combo, r->combo);
+    EXPECT_EQ(back->command, std::string(c.dispatcher).substr(5));
+  }
 }
 
-TEST(TourRebind, AKeyWithoutModifiersKeepsAnEmptyModifierField) {
-  const auto r = temporary_rebind("print", "exec,grim", "shot-taken");
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->saved, ",PRINT,exec,grim");
-  EXPECT_EQ(r->binding, ",PRINT,exec,sh -c 'grim ; marlguide --tour-event shot-taken'");
-}
-
-TEST(TourRebind, SingleQuotesInTheCommandAreClosedEscapedAndReopened) {
-  const auto r = temporary_rebind("super + n", "exec,notify-send 'hi'", "E");
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->saved, "SUPER,N,exec,notify-send 'hi'");
-  EXPECT_EQ(r->binding, "SUPER,N,exec,sh -c 'notify-send '\\''hi'\\'' ; marlguide --tour-event E'");
-  EXPECT_EQ(escape_single_quotes("''"), "'\\'''\\''");
-  EXPECT_EQ(escape_single_quotes("no quotes"), "no quotes");
+TEST(TourRebind, RecordsWrittenByEarlierVersionsArePutBack) {
+  const struct {
+    const char* keys;
+    const char* saved;
+    std::optional<services::KeyCombo> combo;
+    const char* command;
+  } cases[] = {
+      {"SUPER_SHIFT,U", "SUPER_SHIFT,U,exec,touch /tmp/x",
+       services::KeyCombo{{"SUPER", "SHIFT"}, "U"}, "touch /tmp/x"},
+      {",F1", ",F1,exec,a, b", services::KeyCombo{{}, "F1"}, "a, b"},
+      {"SUPER,RETURN", "SUPER,RETURN,exec,kitty", services::KeyCombo{{"SUPER"}, "Return"}, "kitty"},
+      {"SUPER,E", "SUPER,E,workspace,2", std::nullopt, nullptr},
+      {"SUPER,E", "SUPER,Q,exec,foot", std::nullopt, nullptr},
+      {"SUPER,E", "SUPER,E,exec,", std::nullopt, nullptr},
+      {"", "", std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto back = saved_binding(c.keys, c.saved);
+    if (!c.combo) {
+      EXPECT_FALSE(back.has_value()) << c.saved;
+      continue;
+    }
+    ASSERT_TRUE(back.has_value()) << c.saved;
+    EXPECT_EQ(back->combo, *c.combo);
+    EXPECT_EQ(back->command, c.command);
+  }
 }
 
 TEST(TourRebind, OnlyBindingsThatStartAProgramAreReplaced) {
@@ -78,11 +112,8 @@ class ThroughTheShell : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  int run_binding(const std::string& binding) {
-    // MODS,KEY,exec,<command>: the command is everything after the third comma.
-    std::size_t at = 0;
-    for (int i = 0; i < 3; ++i) at = binding.find(',', at) + 1;
-    const std::string command = binding.substr(at);
+  // Runs the command as the compositor does: `/bin/sh -c <command>`.
+  int run_binding(const std::string& command) {
     const std::string path = dir_.string() + ":" + std::getenv("PATH");
     pid_t pid = fork();
     if (pid == 0) {
@@ -110,7 +141,7 @@ TEST_F(ThroughTheShell, TheUsersCommandRunsAsWrittenAndThenTheEventIsReported) {
   const auto r = temporary_rebind("super + n", "exec,printf '%s|' 'it'\\''s' \"a  b\" > out",
                                   "launcher-opened");
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(run_binding(r->binding), 0);
+  EXPECT_EQ(run_binding(r->command), 0);
   EXPECT_EQ(read("out"), "it's|a  b|");
   EXPECT_EQ(read("args"), "[--tour-event]\n[launcher-opened]\n");
 }

@@ -9,25 +9,51 @@
 namespace marlguide::ui {
 namespace {
 
-TEST(TemporaryBinding, KeysFromTheEntryThenTheDispatcher) {
+TEST(TemporaryBinding, KeysFromTheEntryAndTheProgramOfTheDispatcher) {
+  using services::KeyCombo;
   const struct {
     const char* entry;
-    std::optional<std::string> binding;
+    std::optional<KeyCombo> combo;
   } cases[] = {
-      {"super+shift+u", "SUPER_SHIFT,U,exec,firefox"},
-      {"  super + shift + u  ", "SUPER_SHIFT,U,exec,firefox"},
-      {"Super + Return", "SUPER,RETURN,exec,firefox"},
-      // Without modifiers the modifier field stays empty, or the key would be read as one.
-      {"F1", ",F1,exec,firefox"},
+      {"super+shift+u", KeyCombo{{"SUPER", "SHIFT"}, "U"}},
+      {"  super + shift + u  ", KeyCombo{{"SUPER", "SHIFT"}, "U"}},
+      {"Super + Return", KeyCombo{{"SUPER"}, "Return"}},
+      {"F1", KeyCombo{{}, "F1"}},
       {"   ", std::nullopt},
       {"", std::nullopt},
       {"\t\u3000\n", std::nullopt},
       {"+", std::nullopt},
       {" + + ", std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(temporary_binding(c.entry, "exec,firefox"), c.binding) << '"' << c.entry << '"';
-  EXPECT_EQ(temporary_binding("super + e", "exec,sh -c 'a, b'"), "SUPER,E,exec,sh -c 'a, b'");
+  for (const auto& c : cases) {
+    const auto got = temporary_binding(c.entry, "exec,firefox");
+    EXPECT_EQ(got, c.combo ? std::optional(TemporaryBinding{*c.combo, "firefox"}) : std::nullopt)
+        << '"' << c.entry << '"';
+  }
+  EXPECT_EQ(temporary_binding("super + e", "exec,sh -c 'a, b'")->command, "sh -c 'a, b'");
+  EXPECT_FALSE(temporary_binding("super + e", "workspace,2").has_value());
+  EXPECT_FALSE(temporary_binding("super + e", "exec,").has_value());
+}
+
+TEST(TemporaryBinding, ACombinationAlreadyBoundIsNamed) {
+  const std::vector<content::Keybind> all = {
+      {"super + q", "Close the focused window", "", std::nullopt, std::nullopt},
+      {"super + shift + u", "Leave a mark", "", std::nullopt, "exec,touch x"},
+  };
+  const struct {
+    const char* entry;
+    std::optional<std::string> note;
+  } cases[] = {
+      {"super + q", "super + q is already: Close the focused window"},
+      {"SUPER+Q", "super + q is already: Close the focused window"},
+      {"win + q", "super + q is already: Close the focused window"},
+      {"shift + super + u", "super + shift + u is already: Leave a mark"},
+      {"super + w", std::nullopt},
+      {"ctrl + q", std::nullopt},
+      {"q", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(binding_conflict(c.entry, all), c.note) << c.entry;
 }
 
 TEST(ResultPosition, DecimalPositionsInsideTheIndex) {
