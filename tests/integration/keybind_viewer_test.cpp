@@ -23,6 +23,7 @@
 #include "gtk_app.hpp"
 #include "harness.hpp"
 #include "hyprctl_standin.hpp"
+#include "services/binding_text.hpp"
 #include "services/captured_run.hpp"
 #include "views.hpp"
 
@@ -40,6 +41,7 @@ using testing::has_accessible_label;
 using testing::loop_until;
 
 using Calls = std::vector<std::vector<std::string>>;
+using Call = std::vector<std::string>;
 
 const content::Keybind kBrowser{"super + b", "Open the web browser", "apps", "firefox",
                                 "exec,firefox"};
@@ -170,14 +172,18 @@ TEST_F(KeybindViewerTest, RowsOfferTryItAndRebindOnlyWhereTheBindingHasThem) {
                              popover_box.get_margin_start(), popover_box.get_margin_end()}),
                 (std::vector{10, 10, 10, 10}));
       const auto inside = children(popover_box);
-      ASSERT_EQ(inside.size(), 3u);
+      ASSERT_EQ(inside.size(), 5u);
       auto& note = as<Gtk::Label>(inside[0]);
       EXPECT_EQ(note.get_text(),
                 "Temporary — resets on reload/login.\nEdit hyprland.lua for a permanent change.");
       EXPECT_TRUE(note.has_css_class("dim-label"));
       EXPECT_TRUE(note.get_wrap());
       EXPECT_EQ(as<Gtk::Entry>(inside[1]).get_placeholder_text(), "e.g. super + shift + u");
-      auto& apply = as<Gtk::Button>(inside[2]);
+      EXPECT_TRUE(has_accessible_label(*inside[1], "New key combination"));
+      // The conflict note and the failure line stay hidden until there is something to say.
+      EXPECT_FALSE(as<Gtk::Label>(inside[2]).get_visible());
+      EXPECT_FALSE(as<Gtk::Label>(inside[3]).get_visible());
+      auto& apply = as<Gtk::Button>(inside[4]);
       EXPECT_EQ(apply.get_label(), "Apply temporarily");
       EXPECT_TRUE(apply.has_css_class("suggested-action"));
     }
@@ -208,15 +214,18 @@ class RebindTest : public KeybindViewerTest {
     standin_.reset();
   }
 
-  void open_popover(const content::Keybind& bind) {
-    Gtk::ListBoxRow* row = keybind_row(bind);
+  void open_popover(const content::Keybind& bind,
+                    std::shared_ptr<const std::vector<content::Keybind>> all = {}) {
+    Gtk::ListBoxRow* row = keybind_row(bind, std::move(all));
     show(*row);
     edit_ = &as<Gtk::MenuButton>(row_parts(*row).back());
     edit_->popup();
     ASSERT_TRUE(loop_until([&] { return popover().get_mapped(); }));
     const auto inside = children(*popover().get_child());
     entry_ = &as<Gtk::Entry>(inside.at(1));
-    apply_ = &as<Gtk::Button>(inside.at(2));
+    conflict_ = &as<Gtk::Label>(inside.at(2));
+    failure_ = &as<Gtk::Label>(inside.at(3));
+    apply_ = &as<Gtk::Button>(inside.at(4));
   }
   Gtk::Popover& popover() { return *edit_->get_popover(); }
 
@@ -236,21 +245,70 @@ class RebindTest : public KeybindViewerTest {
   std::unique_ptr<testing::HyprctlStandin> standin_;
   Gtk::MenuButton* edit_ = nullptr;
   Gtk::Entry* entry_ = nullptr;
+  Gtk::Label* conflict_ = nullptr;
+  Gtk::Label* failure_ = nullptr;
   Gtk::Button* apply_ = nullptr;
+
+  // The commands bound to the combination in the stand-in Hyprland, in binding order.
+  std::vector<std::string> bound(int mods, const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& b : standin_->bindings())
+      if (b.value("mods", -1) == mods && b.value("key", "") == key)
+        out.push_back(b.value("command", ""));
+    return out;
+  }
 };
 
-TEST_F(RebindTest, AppliesTheTypedKeysToTheRowsDispatcherAndCloses) {
+TEST_F(RebindTest, AppliesTheTypedKeysToTheRowsProgramAndCloses) {
   open_popover(kBrowser);
   apply("super+shift+u");
-  EXPECT_EQ(calls_after(1), (Calls{{"keyword", "bind", "SUPER_SHIFT,U,exec,firefox"}}));
+  const std::string chunk = services::lua_replace_chunk({{"SUPER", "SHIFT"}, "U"}, "firefox");
+  EXPECT_EQ(calls_after(2), (Calls{{"-j", "status"}, {"eval", chunk}}));
   EXPECT_TRUE(loop_until([&] { return !popover().get_visible(); }));
   EXPECT_EQ(entry_->get_text(), "super+shift+u");
+  EXPECT_EQ(bound(65, "U"), std::vector<std::string>{"firefox"});
 
-  // Each apply is one more binding call, even with the same text.
+  // Applying again leaves one binding on the combination, not two.
   edit_->popup();
   click(*apply_);
-  EXPECT_EQ(calls_after(2), (Calls{{"keyword", "bind", "SUPER_SHIFT,U,exec,firefox"},
-                                   {"keyword", "bind", "SUPER_SHIFT,U,exec,firefox"}}));
+  calls_after(4);
+  EXPECT_EQ(bound(65, "U"), std::vector<std::string>{"firefox"});
+}
+
+TEST_F(RebindTest, EnterInTheEntryApplies) {
+  open_popover(kBrowser);
+  entry_->set_text("super + b");
+  // What the entry emits when Enter is pressed in it.
+  g_signal_emit_by_name(entry_->gobj(), "activate");
+  const auto calls = calls_after(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].front(), "eval");
+  EXPECT_TRUE(loop_until([&] { return !popover().get_visible(); }));
+}
+
+TEST_F(RebindTest, ACombinationAlreadyBoundIsNamedBeforeApplying) {
+  const auto all = std::make_shared<const std::vector<content::Keybind>>(std::vector{
+      content::Keybind{"super + q", "Close the focused window", "", std::nullopt, std::nullopt},
+      kBrowser});
+  open_popover(kBrowser, all);
+  entry_->set_text("SUPER + Q");
+  EXPECT_TRUE(conflict_->get_visible());
+  EXPECT_EQ(conflict_->get_text(), "super + q is already: Close the focused window");
+  entry_->set_text("super + shift + q");
+  EXPECT_FALSE(conflict_->get_visible());
+  // Applying is still allowed.
+  apply("super + q");
+  EXPECT_EQ(calls_after(2).size(), 2u);
+  EXPECT_TRUE(loop_until([&] { return !popover().get_visible(); }));
+}
+
+TEST_F(RebindTest, ARefusedKeyKeepsThePopoverOpenAndSaysSo) {
+  open_popover(kBrowser);
+  apply("super + nosuchkey");
+  calls_after(2);
+  EXPECT_TRUE(loop_until([&] { return failure_->get_visible(); }));
+  EXPECT_EQ(failure_->get_text(), "Hyprland refused the key — see the terminal for details.");
+  EXPECT_TRUE(popover().get_visible());
 }
 
 TEST_F(RebindTest, TextWithoutAKeyDoesNothingAndKeepsThePopoverOpen) {
@@ -261,7 +319,9 @@ TEST_F(RebindTest, TextWithoutAKeyDoesNothingAndKeepsThePopoverOpen) {
   }
   // Only the call made afterwards arrives.
   apply("super + b");
-  EXPECT_EQ(calls_after(1), (Calls{{"keyword", "bind", "SUPER,B,exec,firefox"}}));
+  const auto calls = calls_after(2);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], (Call{"eval", services::lua_replace_chunk({{"SUPER"}, "B"}, "firefox")}));
 }
 
 TEST_F(RebindTest, SingleKeyBindingAnswersThatKey) {
@@ -269,8 +329,8 @@ TEST_F(RebindTest, SingleKeyBindingAnswersThatKey) {
   open_popover(
       {"super + f", "Make a mark", "apps", std::nullopt, "exec,touch '" + pressed.string() + "'"});
   apply("F1");
-  const std::string binding = ",F1,exec,touch '" + pressed.string() + "'";
-  EXPECT_EQ(calls_after(1), (Calls{{"keyword", "bind", binding}}));
+  calls_after(2);
+  EXPECT_TRUE(loop_until([&] { return !popover().get_visible(); }));
 
   // The compositor took it: pressing F1 alone runs the command.
   EXPECT_TRUE(loop_until(

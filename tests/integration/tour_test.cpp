@@ -8,8 +8,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <toml++/toml.hpp>
@@ -191,9 +193,14 @@ bool fully_dimmed(const Image& img) {
 
 class TourTest : public AppTest {
  protected:
+  // How the stand-in Hyprland reads its configuration.
+  virtual std::string provider() const { return "lua"; }
+  // The command of the user's binding on super + shift + u: one line in `pressed()` a run.
+  virtual std::string user_command() const { return "echo run >> " + pressed().string(); }
+
   void SetUp() override {
     AppTest::SetUp();
-    standin_ = std::make_unique<HyprctlStandin>(home());
+    standin_ = std::make_unique<HyprctlStandin>(home(), provider());
     for (const auto& [k, v] : standin_->env()) env_[k] = v;
     // The binding runs `marlguide --tour-event` and "Show me" runs `probe-window`: the ones
     // just built, found on PATH.
@@ -209,7 +216,7 @@ class TourTest : public AppTest {
     std::ofstream(home() / ".config/hypr/binds.json") << nlohmann::json{
         {"bindings",
          {{{"action", "exec"},
-           {"command", "touch " + pressed().string()},
+           {"command", user_command()},
            {"key", "U"},
            {"mods", {"SUPER", "SHIFT"}},
            {"label", "Leave a mark"}}}}}.dump(2);
@@ -255,10 +262,27 @@ class TourTest : public AppTest {
     std::ofstream(state_path()) << text;
   }
   fs::path state_path() const { return home() / ".config/marlguide/state.toml"; }
-  std::string saved_binding() const { return "SUPER_SHIFT,U,exec,touch " + pressed().string(); }
-  std::string tour_binding() const {
-    return "SUPER_SHIFT,U,exec,sh -c 'touch " + pressed().string() +
-           " ; marlguide --tour-event probe-pressed'";
+  std::string saved_binding() const { return "SUPER_SHIFT,U,exec," + user_command(); }
+  std::string tour_command() const {
+    return user_command() + " ; marlguide --tour-event probe-pressed";
+  }
+  // The commands bound to super + shift + u in the stand-in Hyprland, in binding order.
+  std::vector<std::string> bound() const {
+    std::vector<std::string> out;
+    for (const auto& b : standin_->bindings()) {
+      const std::string key = b.value("key", "");
+      if (b.value("mods", 0) == 65 && (key == "U" || key == "u"))
+        out.push_back(b.value("command", ""));
+    }
+    return out;
+  }
+  std::vector<std::string> only(const std::string& command) const { return {command}; }
+  // How many times the user's command has run.
+  int runs() const {
+    std::ifstream in(pressed());
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line == "run";
+    return n;
   }
 
   // A probe window; waits until sway shows it.
@@ -345,14 +369,21 @@ class TourTest : public AppTest {
     ASSERT_EQ(p.wait_exit(), 0);
   }
 
-  // Presses super + shift + u until the bound command has run.
+  // Presses super + shift + u until the bound command has run (a fresh virtual keyboard may
+  // lose the first press), then waits a moment for anything else the press may still run.
+  // Whether it ran exactly once more.
   bool press_bound_key() {
-    return wait_until(
+    const int before = runs();
+    const bool ran = wait_until(
         [&] {
           keys({"-M", "logo", "-M", "shift", "u", "-m", "shift", "-m", "logo"});
-          return wait_until([&] { return fs::exists(pressed()); }, 500ms);
+          return wait_until([&] { return runs() > before; }, 700ms);
         },
         15s);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(ran) << "the bound command never ran";
+    EXPECT_EQ(runs(), before + 1) << "one press ran the command " << runs() - before << " times";
+    return ran && runs() == before + 1;
   }
 
   std::optional<toml::table> state() const {
@@ -384,10 +415,12 @@ class TourTest : public AppTest {
     return s && ((*s)["tour"]["pending_rebind_key"] || (*s)["tour"]["pending_rebind_original"]);
   }
 
+  // The binding calls made so far (eval, or keyword under hyprland.conf).
   std::vector<Call> binds() const {
     std::vector<Call> out;
     for (auto& c : standin_->calls())
-      if (c.size() >= 2 && c[0] == "keyword" && c[1] == "bind") out.push_back(c);
+      if (!c.empty() && (c[0] == "eval" || (c[0] == "keyword" && c.size() > 1 && c[1] == "bind")))
+        out.push_back(c);
     return out;
   }
 
@@ -442,8 +475,7 @@ TEST_F(TourTest, AutostartRunsTheWholeTourOnTheRealScreen) {
   click_main_button(*shot);
   EXPECT_TRUE(wait_until([&] { return pending().has_value(); }));
   EXPECT_EQ(pending(), (std::pair{std::string("SUPER_SHIFT,U"), saved_binding()}));
-  EXPECT_TRUE(wait_until([&] { return !binds().empty(); }));
-  EXPECT_EQ(binds(), (std::vector<Call>{{"keyword", "bind", tour_binding()}}));
+  EXPECT_TRUE(wait_until([&] { return bound() == only(tour_command()); })) << bound().size();
   const auto before = wait_for_screen("04-press-the-key", [&](const Image& img) {
     const auto c = card(img);
     return c && centred(*c) && fully_dimmed(img) && confirmation_ink(img, *c) == 0;
@@ -452,7 +484,7 @@ TEST_F(TourTest, AutostartRunsTheWholeTourOnTheRealScreen) {
   const int plain_height = card(*before)->bottom - card(*before)->top;
 
   // The user presses it: the program runs, then the event reaches the running instance.
-  ASSERT_TRUE(press_bound_key()) << "the bound command never ran";
+  ASSERT_TRUE(press_bound_key());
   wait_for_screen("05-nice-work", [&](const Image& img) {
     const auto c = card(img);
     return c && centred(*c) && fully_dimmed(img) && confirmation_ink(img, *c) > 50 &&
@@ -465,9 +497,7 @@ TEST_F(TourTest, AutostartRunsTheWholeTourOnTheRealScreen) {
   ASSERT_TRUE(shot.has_value());
   click_main_button(*shot);
   EXPECT_TRUE(wait_until([&] { return saved_step() == 3; }));
-  EXPECT_TRUE(wait_until([&] { return binds().size() == 2; }));
-  EXPECT_EQ(binds(), (std::vector<Call>{{"keyword", "bind", tour_binding()},
-                                        {"keyword", "bind", saved_binding()}}));
+  EXPECT_TRUE(wait_until([&] { return bound() == only(user_command()); }));
   EXPECT_FALSE(has_tour_key()) << read_file(state_path());
   const auto last = wait_for_screen("06-last-step", [&](const Image& img) {
     const auto c = card(img);
@@ -497,7 +527,7 @@ TEST_F(TourTest, AKilledTourPutsTheBindingBackFirstWhenStartedAgain) {
   open_probe(kBackdrop, kWhite);
   write_state("onboarding = { step = 2 }\n");
   Process& first = start({"--autostart"});
-  EXPECT_TRUE(wait_until([&] { return binds().size() == 1; }));
+  EXPECT_TRUE(wait_until([&] { return bound() == only(tour_command()); }));
   EXPECT_EQ(pending(), (std::pair{std::string("SUPER_SHIFT,U"), saved_binding()}));
   wait_for_screen("01-rebind-step", [&](const Image& img) { return card(img).has_value(); });
 
@@ -510,9 +540,7 @@ TEST_F(TourTest, AKilledTourPutsTheBindingBackFirstWhenStartedAgain) {
 
   start({"--autostart"});
   EXPECT_TRUE(wait_until([&] { return binds().size() == 3; }));
-  EXPECT_EQ(binds(), (std::vector<Call>{{"keyword", "bind", tour_binding()},
-                                        {"keyword", "bind", saved_binding()},
-                                        {"keyword", "bind", tour_binding()}}))
+  EXPECT_TRUE(wait_until([&] { return bound() == only(tour_command()); }))
       << "the saved binding goes back before the step binds the key again";
   EXPECT_EQ(pending(), (std::pair{std::string("SUPER_SHIFT,U"), saved_binding()}));
   wait_for_screen("03-resumed", [&](const Image& img) { return card(img).has_value(); });
@@ -523,15 +551,15 @@ TEST_F(TourTest, ARestartWithoutTheTourPutsTheBindingBackAndForgetsIt) {
   write_state("onboarding = { step = 2 }\n");
   Process& first = start({"--autostart"});
   // The binding is recorded first and replaced right after; the kill comes once both are done.
-  EXPECT_TRUE(wait_until([&] { return pending().has_value() && binds().size() == 1; }));
+  EXPECT_TRUE(wait_until([&] { return pending().has_value() && bound() == only(tour_command()); }));
   ::kill(first.pid(), SIGKILL);
   first.wait_exit();
 
   // Opening the help centre normally: the binding is put back when the window is built.
   start({});
   ASSERT_TRUE(wait_for_windows(1));
-  EXPECT_TRUE(wait_until([&] { return binds().size() == 2; }));
-  EXPECT_EQ(binds().back(), (Call{"keyword", "bind", saved_binding()}));
+  EXPECT_TRUE(wait_until([&] { return bound() == only(user_command()); }))
+      << "exactly the user's own binding is left";
   EXPECT_FALSE(has_tour_key());
 
   // The key now runs the user's own command again, through the real compositor binding.
@@ -543,7 +571,7 @@ TEST_F(TourTest, AScreenshotBesideARunningTourLeavesItsBindingAlone) {
   open_probe(kBackdrop, kWhite);
   write_state("onboarding = { step = 2 }\n");
   Process& tour = start({"--autostart"});
-  ASSERT_TRUE(wait_until([&] { return pending().has_value() && binds().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return pending().has_value() && bound() == only(tour_command()); }));
   const auto recorded = pending();
 
   // A screenshot run is a process of its own that builds a main window too.
@@ -551,6 +579,7 @@ TEST_F(TourTest, AScreenshotBesideARunningTourLeavesItsBindingAlone) {
   Process& shot = start({"--screenshot", "home", "--output", out.string()});
   EXPECT_EQ(shot.wait_exit(20000ms), 0) << shot.stderr_text();
   EXPECT_EQ(binds().size(), 1u) << "the screenshot run put the user's binding back mid-tour";
+  EXPECT_EQ(bound(), only(tour_command()));
   EXPECT_EQ(pending(), recorded);
   EXPECT_TRUE(tour.running());
 }
@@ -620,6 +649,233 @@ TEST_F(TourTest, TheCalloutWorksFromTheKeyboardAlone) {
   EXPECT_EQ(saved_step(), 1);
   wait_for_screen("04-skipped",
                   [&](const Image& img) { return !card(img) && img.at(10, 10) == kWhite; });
+}
+
+// The key step on each configuration Hyprland may run: a Lua configuration (eval), the old
+// hyprland.conf (keyword) and a Hyprland from before 0.55 (no status, keyword).
+class TourOnEachProvider : public TourTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string provider() const override { return GetParam(); }
+};
+
+TEST_P(TourOnEachProvider, OnePressRunsTheUsersCommandOnceAndConfirmsTheStep) {
+  open_probe(kBackdrop, kWhite);
+  write_state("onboarding = { step = 2 }\n");
+  start({"--autostart"});
+  ASSERT_TRUE(wait_until([&] { return bound() == only(tour_command()); }))
+      << "bound: " << ::testing::PrintToString(bound());
+  wait_for_screen("01-press-the-key", [&](const Image& img) { return card(img).has_value(); });
+
+  // During the step: the program runs once, and the tour hears of it.
+  ASSERT_TRUE(press_bound_key());
+  const auto confirmed = wait_for_screen("02-confirmed", [&](const Image& img) {
+    const auto c = card(img);
+    return c && confirmation_ink(img, *c) > 50;
+  });
+  ASSERT_TRUE(confirmed.has_value());
+
+  // After Next: the user's binding alone, and one press runs it once and nothing else.
+  click_main_button(*confirmed);
+  ASSERT_TRUE(wait_until([&] { return saved_step() == 3; }));
+  ASSERT_TRUE(wait_until([&] { return bound() == only(user_command()); }))
+      << "bound: " << ::testing::PrintToString(bound());
+  const auto calls_before = standin_->calls().size();
+  ASSERT_TRUE(press_bound_key());
+  for (std::size_t i = calls_before; i < standin_->calls().size(); ++i)
+    EXPECT_NE(standin_->calls()[i].front(), "eval") << "nothing rebinds after the step";
+  wait_for_screen("03-last-step", [&](const Image& img) {
+    const auto c = card(img);
+    return c && confirmation_ink(img, *c) == 0;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, TourOnEachProvider,
+                         ::testing::Values("lua", "hyprlang", "legacy"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(TourTest, ABindingHyprlandRefusesLeavesNoRecordAndNextStillWorks) {
+  open_probe(kBackdrop, kWhite);
+  // A key Hyprland cannot read: eval answers "error: ...".
+  std::ofstream(home() / ".config/hypr/binds.json") << nlohmann::json{
+      {"bindings",
+       {{{"action", "exec"},
+         {"command", user_command()},
+         {"key", "NoSuchKey"},
+         {"mods", {"SUPER", "SHIFT"}}}}}}.dump(2);
+  const auto tour = home() / ".local/share/marlguide/content/tours/onboarding.toml";
+  std::string text = read_file(tour);
+  text.replace(text.find("SUPER + SHIFT + U"), 17, "SUPER + SHIFT + NoSuchKey");
+  std::ofstream(tour) << text;
+  write_state("onboarding = { step = 2 }\n");
+  Process& app = start({"--autostart"});
+
+  EXPECT_TRUE(wait_until([&] { return binds().size() == 1; }));
+  EXPECT_TRUE(
+      wait_until([&] { return app.stderr_text().find("rebind failed") != std::string::npos; }));
+  EXPECT_TRUE(wait_until([&] { return !has_tour_key(); })) << read_file(state_path());
+  const std::string err = app.stderr_text();
+  const auto line = err.substr(err.find("marlguide: hyprctl rebind failed: error: "));
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << err;
+
+  const auto shown = wait_for_screen("01-step-without-its-key",
+                                     [&](const Image& img) { return card(img).has_value(); });
+  ASSERT_TRUE(shown.has_value());
+  click_main_button(*shown);
+  EXPECT_TRUE(wait_until([&] { return saved_step() == 3; }));
+  EXPECT_EQ(binds().size(), 1u) << "nothing to put back";
+  EXPECT_EQ(app.stderr_text(), err);
+}
+
+// A command with every kind of quote, a backslash, the end of a Lua long string and a line
+// break: bound, run and put back unchanged.
+class TourWithAnAwkwardCommand : public TourTest {
+ protected:
+  std::string user_command() const override {
+    return "printf '%s|' 'it'\\''s' \"a \\\"b\\\"\" 'c\\d' ']]' >> " + (home() / "out").string() +
+           "\necho run >> " + pressed().string();
+  }
+};
+
+TEST_F(TourWithAnAwkwardCommand, TheCommandIsBoundRunAndPutBackIntact) {
+  open_probe(kBackdrop, kWhite);
+  write_state("onboarding = { step = 2 }\n");
+  start({"--autostart"});
+  ASSERT_TRUE(wait_until([&] { return bound() == only(tour_command()); }))
+      << ::testing::PrintToString(bound());
+  ASSERT_TRUE(press_bound_key());
+  EXPECT_EQ(read_file(home() / "out"), "it's|a \"b\"|c\\d|]]|");
+  const auto confirmed = wait_for_screen("01-confirmed", [&](const Image& img) {
+    const auto c = card(img);
+    return c && confirmation_ink(img, *c) > 50;
+  });
+  ASSERT_TRUE(confirmed.has_value());
+  click_main_button(*confirmed);
+  ASSERT_TRUE(wait_until([&] { return bound() == only(user_command()); }))
+      << ::testing::PrintToString(bound());
+  ASSERT_TRUE(press_bound_key());
+  EXPECT_EQ(read_file(home() / "out"), "it's|a \"b\"|c\\d|]]|it's|a \"b\"|c\\d|]]|");
+}
+
+TEST_F(TourTest, AReloadDuringTheStepLeavesTheKeyReporting) {
+  // The program finds the event socket through the instance signature already in its
+  // environment.
+  standin_->start_events();
+  open_probe(kBackdrop, kWhite);
+  write_state("onboarding = { step = 2 }\n");
+  start({"--autostart"});
+  ASSERT_TRUE(wait_until([&] { return bound() == only(tour_command()); }));
+  wait_for_screen("01-press-the-key", [&](const Image& img) { return card(img).has_value(); });
+
+  // Hyprland reloads its configuration: the runtime binding is gone, the user's is back...
+  const auto evals = binds().size();
+  EXPECT_EQ(standin_->run({"reload"}), "ok");
+  // ...and the tour binds the key again.
+  EXPECT_TRUE(wait_until([&] { return binds().size() > evals; }));
+  ASSERT_TRUE(wait_until([&] { return bound() == only(tour_command()); }))
+      << ::testing::PrintToString(bound());
+  ASSERT_TRUE(press_bound_key());
+  wait_for_screen("02-confirmed-after-the-reload", [&](const Image& img) {
+    const auto c = card(img);
+    return c && confirmation_ink(img, *c) > 50;
+  });
+}
+
+TEST_F(TourTest, TheSpotlightFollowsAWindowThatMoves) {
+  open_probe(kBackdrop, kWhite);
+  open_probe(kTarget, kTargetColour);
+  const SwayWindow target = place(kTarget, 100, 50, 800, 600);
+  start({"--autostart"});
+  wait_for_screen("01-spotlight", [&](const Image& img) {
+    const auto c = card(img);
+    return c && c->top == 662 && spotlit(img, target, kTargetColour);
+  });
+
+  const SwayWindow moved = place(kTarget, 700, 300, 640, 360);
+  const auto moved_at = std::chrono::steady_clock::now();
+  const auto followed = wait_for_screen(
+      "02-followed",
+      [&](const Image& img) {
+        const auto c = card(img);
+        return c && c->left == 700 && c->top == 300 + 360 + 12 &&
+               spotlit(img, moved, kTargetColour);
+      },
+      3s);
+  ASSERT_TRUE(followed.has_value());
+  RecordProperty("followed_after_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - moved_at)
+                                      .count()));
+}
+
+// A second output right of the first, as a laptop with a monitor beside it. Removed again at
+// the end, so that the other tests see one output.
+class TourOnTwoOutputs : public TourTest {
+ protected:
+  void SetUp() override {
+    TourTest::SetUp();
+    std::set<std::string> before;
+    for (const auto& o : outputs()) before.insert(o);
+    ASSERT_TRUE(swaymsg({"create_output"}));
+    for (const auto& o : outputs())
+      if (!before.contains(o)) second_ = o;
+    ASSERT_FALSE(second_.empty());
+    ASSERT_TRUE(swaymsg({"output", second_, "resolution", "1280x1080", "position", "1920", "0"}));
+  }
+  void TearDown() override {
+    TourTest::TearDown();
+    if (!second_.empty()) swaymsg({"output", second_, "unplug"});
+  }
+  static std::vector<std::string> outputs() {
+    std::vector<std::string> names;
+    const auto out = capture_command({"swaymsg", "-r", "-t", "get_outputs"});
+    for (const auto& o : nlohmann::json::parse(out, nullptr, false))
+      if (o.is_object() && o.value("active", false)) names.push_back(o.value("name", ""));
+    return names;
+  }
+  static std::string capture_command(const std::vector<std::string>& argv) {
+    std::string cmd;
+    for (const auto& a : argv) cmd += "'" + a + "' ";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+  std::string second_;
+};
+
+TEST_F(TourOnTwoOutputs, TheSpotlightAndTheCardAreOnTheTargetsOutput) {
+  open_probe(kBackdrop, kWhite);
+  ASSERT_TRUE(swaymsg({"focus", "output", second_}));
+  open_probe("com.marlworks.probe.backdrop2", kWhite);
+  open_probe(kTarget, kTargetColour);
+  const std::string criteria = std::string("[app_id=") + kTarget + "]";
+  std::optional<SwayWindow> there;
+  ASSERT_TRUE(wait_until([&] {
+    swaymsg({criteria, "floating", "enable"});
+    swaymsg({criteria, "move", "container", "to", "output", second_});
+    swaymsg({criteria, "resize", "set", "640", "360"});
+    swaymsg({criteria, "move", "absolute", "position", "2100", "100"});
+    there = window_of(kTarget);
+    return there && there->x == 2100 && there->y == 100 && there->width == 640 &&
+           there->height == 360;
+  }));
+  ASSERT_TRUE(swaymsg({"focus", "output", "HEADLESS-1"}));
+  start({"--autostart"});
+
+  // In the global layout the window is at 2100,100; on its own output at 180,100.
+  const auto shot = wait_for_screen("01-spotlight-on-the-second-output", [&](const Image& img) {
+    const auto c = card(img);
+    return img.width >= 3200 && c && c->left == 2100 && c->top == 100 + 360 + 12 &&
+           spotlit(img, *there, kTargetColour);
+  });
+  ASSERT_TRUE(shot.has_value());
+  // The first output is not dimmed at all: the overlay is on the target's output alone.
+  EXPECT_EQ(shot->at(100, 100), kWhite);
+  EXPECT_TRUE(dimmed(shot->at(1920 + 20, 20)));
+  EXPECT_TRUE(dimmed(shot->at(2100 + 640 + 20, 100 + 180))) << "right of the window";
 }
 
 }  // namespace
