@@ -175,8 +175,12 @@ void AppTest::SetUp() {
   env_["XDG_CACHE_HOME"] = (home_ / ".cache").string();
 }
 
-void AppTest::TearDown() {
+void AppTest::stop_processes() {
   for (auto& p : processes_) p->kill_now();
+}
+
+void AppTest::TearDown() {
+  stop_processes();
   // The next test starts on an empty screen.
   EXPECT_TRUE(wait_until([this] { return app_windows().empty(); }, 3000ms))
       << "a window of this test outlived its process";

@@ -79,6 +79,9 @@ class AppTest : public ::testing::Test {
   // Runs marlguide to its end and returns the process.
   Process& run(std::vector<std::string> args, std::chrono::milliseconds timeout = 10000ms);
 
+  // Ends every process the test started (TearDown does it too).
+  void stop_processes();
+
   std::vector<SwayWindow> app_windows();
   bool wait_for_windows(std::size_t count, std::chrono::milliseconds timeout = 20000ms);
 

@@ -242,6 +242,10 @@ class TourTest : public AppTest {
     EXPECT_TRUE(wait_until([] { return !window_of(kLate); }));
     std::error_code ignored;
     fs::remove(runtime_css_, ignored);
+    // The stand-in's bindings go before the home that holds its state, and after the last
+    // program that could bind anything.
+    stop_processes();
+    standin_.reset();
     AppTest::TearDown();
   }
 
