@@ -2,6 +2,7 @@
 // hyprctl failing, hanging or printing something unexpected.
 
 #include "services/hyprland.hpp"
+#include "services/hyprland_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <iostream>
 
 #include "fake_programs.hpp"
+#include "test_files.hpp"
 
 namespace marlguide::services {
 namespace {
@@ -126,6 +128,31 @@ TEST_F(HyprlandClient, MissingHyprctlGivesEmptyAnswers) {
   EXPECT_TRUE(monitors().empty());
   EXPECT_FALSE(target_present({StepTarget::Kind::Namespace, "waybar"}));
   EXPECT_FALSE(locate({StepTarget::Kind::Namespace, "waybar"}).has_value());
+}
+
+TEST(HyprlandEvents, OnlyAConfigurationReloadCounts) {
+  for (const char* yes : {"configreloaded>>", "configreloaded>>\r", "configreloaded>>x"})
+    EXPECT_TRUE(is_reload_event(yes)) << yes;
+  for (const char* no : {"", "configreloaded", "workspace>>2", "xconfigreloaded>>",
+                         "activewindow>>kitty,configreloaded>>"})
+    EXPECT_FALSE(is_reload_event(no)) << no;
+}
+
+TEST(HyprlandEvents, TheSocketIsFoundThroughTheInstanceSignatureAlone) {
+  const auto with = [](const char* runtime, const char* instance) {
+    const auto value = [](const char* v) {
+      return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    marlguide::testing::ScopedEnv dir("XDG_RUNTIME_DIR", value(runtime));
+    marlguide::testing::ScopedEnv signature("HYPRLAND_INSTANCE_SIGNATURE", value(instance));
+    return event_socket_path();
+  };
+  EXPECT_EQ(with("/run/user/1000", "abc_123"),
+            std::filesystem::path("/run/user/1000/hypr/abc_123/.socket2.sock"));
+  for (const char* bad : {"", "..", ".", "../../etc", "a/b"})
+    EXPECT_EQ(with("/run/user/1000", bad), std::nullopt) << bad;
+  EXPECT_EQ(with(nullptr, "abc"), std::nullopt);
+  EXPECT_EQ(with("/run/user/1000", nullptr), std::nullopt);
 }
 
 }  // namespace
