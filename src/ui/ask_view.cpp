@@ -147,18 +147,27 @@ Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
   paned->set_end_child(*detail_scroller);
 
   const bool beginner = mode == config::DisplayMode::Beginner || mode == config::DisplayMode::Dad;
-  auto index = content::build_search_index(*guides, *keybinds);
-  auto state = std::make_shared<const AskState>(AskState{std::move(guides), std::move(keybinds),
-                                                         std::move(index), beginner,
-                                                         WeakRef<GtkBox>(detail->gobj())});
-
-  filter_results(*results, state->index, "");
   const auto list = hold(results->gobj());
-  entry->signal_changed().connect([state, entry, list] {
-    filter_results(*Glib::wrap(list.get()), state->index, entry->get_text().raw());
-  });
-  results->signal_row_activated().connect(
-      [state](Gtk::ListBoxRow* row) { show_result(*state, *row); });
+  // The search index and the first results wait until the page is first shown: the window's
+  // first frame shows another page, and a large library makes both costly.
+  auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), beginner, list,
+               entry = WeakRef<GtkEntry>(entry->gobj()),
+               detail = WeakRef<GtkBox>(detail->gobj()), filled = false]() mutable {
+    auto search_entry = entry.get();
+    if (filled || !search_entry) return;
+    filled = true;
+    auto index = content::build_search_index(*guides, *keybinds);
+    auto state = std::make_shared<const AskState>(
+        AskState{std::move(guides), std::move(keybinds), std::move(index), beginner, detail});
+    auto* typed = Glib::wrap(search_entry.get());
+    filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
+    typed->signal_changed().connect([state, typed, list] {
+      filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
+    });
+    Glib::wrap(list.get())->signal_row_activated().connect(
+        [state](Gtk::ListBoxRow* row) { show_result(*state, *row); });
+  };
+  paned->signal_map().connect(fill);
 
   // Enter picks the first result, as in any search field.
   entry->signal_activate().connect([list] {

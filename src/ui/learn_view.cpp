@@ -7,12 +7,15 @@
 #include <gtkmm/stack.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <format>
 #include <optional>
 
 #include "content/markdown.hpp"
 #include "content/text.hpp"
 #include "ui/markdown.hpp"
+#include "ui/object_ref.hpp"
 
 namespace marlguide::ui {
 namespace {
@@ -66,6 +69,27 @@ std::string page_name(const content::Guide& guide) {
   return std::format("{}/{}", guide.category, guide.id);
 }
 
+namespace {
+
+// The guides whose pages are still to be built, by page name, and what building them needs.
+struct LazyPages {
+  std::map<std::string, content::Guide> guides;
+  bool beginner = false;
+  std::vector<content::Keybind> keybinds;
+
+  // Fills the visible page's holder if it is still empty.
+  void build(Gtk::Stack& stack) {
+    const auto name = stack.get_visible_child_name();
+    const auto it = guides.find(name);
+    if (it == guides.end()) return;
+    if (auto* holder = dynamic_cast<Gtk::Box*>(stack.get_visible_child()))
+      holder->append(*guide_page(it->second, beginner, keybinds));
+    guides.erase(it);
+  }
+};
+
+}  // namespace
+
 Gtk::ScrolledWindow* guide_page(const content::Guide& guide, bool beginner,
                                 const std::vector<content::Keybind>& keybinds) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
@@ -106,6 +130,10 @@ Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
     if (std::ranges::find(sections, guide.category) == sections.end())
       sections.push_back(guide.category);
 
+  // Every page is known by name from the start, as an empty holder; what it shows is built
+  // the first time it is shown. A large library would otherwise cost its every page's widgets
+  // before the window can appear.
+  auto lazy = std::make_shared<LazyPages>(LazyPages{{}, beginner, keybinds});
   std::optional<std::string> first_page;
   for (const auto category : sections) {
     sidebar->append(*section_row(category));
@@ -113,13 +141,20 @@ Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
       if (guide.category != category) continue;
       std::string name = page_name(guide);
       sidebar->append(*guide_row(guide, name));
-      stack->add(*guide_page(guide, beginner, keybinds), name);
+      auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+      stack->add(*holder, name);
+      lazy->guides.emplace(name, guide);
       if (!first_page) first_page = std::move(name);
     }
   }
+  stack->property_visible_child().signal_changed().connect(
+      [stack = WeakRef<GtkStack>(stack->gobj()), lazy] {
+        if (auto s = stack.get()) lazy->build(*Glib::wrap(s.get()));
+      });
 
   if (first_page) {
     stack->set_visible_child(*first_page);
+    lazy->build(*stack);
     for (int i = 0; auto* row = sidebar->get_row_at_index(i); ++i) {
       if (row->get_name() == *first_page) {
         sidebar->select_row(*row);

@@ -26,7 +26,9 @@ Gtk::ScrolledWindow* guide_page(const content::Guide& guide, bool beginner,
                                 const std::vector<content::Keybind>& keybinds);
 
 // The Learn page: a sidebar of guides under category headings beside the selected guide's
-// page. Every page is built now; the mode chooses the texts once.
+// page. Every guide has its stack page from the start, named by `page_name`: a vertical box
+// that receives the guide's page (as `guide_page` builds it) the first time it is shown. The
+// first guide's page is built at once. The mode chooses the texts once.
 Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
                        const std::vector<content::Keybind>& keybinds, config::DisplayMode mode);
 

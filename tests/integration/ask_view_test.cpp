@@ -63,6 +63,9 @@ class AskViewTest : public ::testing::Test {
     window_ = std::make_unique<Gtk::Window>();
     window_->set_application(testing::test_application());
     window_->set_child(*paned_);
+    // The results come with the page's first showing.
+    window_->present();
+    EXPECT_TRUE(testing::loop_until([&] { return paned_->get_mapped(); }));
     return *paned_;
   }
 
@@ -128,6 +131,27 @@ TEST_F(AskViewTest, ListStartsWithEverythingInIndexOrder) {
   EXPECT_EQ((std::vector{label.get_margin_top(), label.get_margin_bottom(),
                          label.get_margin_start(), label.get_margin_end()}),
             (std::vector{6, 6, 8, 8}));
+}
+
+TEST_F(AskViewTest, NothingIsSearchedUntilThePageIsFirstShown) {
+  auto guides = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
+  Gtk::Window window;
+  window.set_application(testing::test_application());
+  auto* paned =
+      ask_view(guides, std::make_shared<const std::vector<content::Keybind>>(std::vector{kTerminal}),
+               config::DisplayMode::Normal);
+  window.set_child(*paned);
+  auto& list = as<Gtk::ListBox>(
+      testing::scrolled_child(children(as<Gtk::Box>(paned->get_start_child())).at(1)));
+  EXPECT_EQ(list.get_row_at_index(0), nullptr) << "no rows before the page is shown";
+  window.present();
+  EXPECT_TRUE(testing::loop_until([&] { return list.get_row_at_index(10) != nullptr; }));
+  EXPECT_EQ(list.get_row_at_index(11), nullptr);
+  // Shown again later: the same rows, not a second set.
+  window.set_visible(false);
+  window.present();
+  EXPECT_TRUE(testing::loop_until([&] { return paned->get_mapped(); }));
+  EXPECT_EQ(list.get_row_at_index(11), nullptr);
 }
 
 TEST_F(AskViewTest, TypingFiltersAndRowsKeepTheirIndexPositions) {

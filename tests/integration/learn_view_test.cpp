@@ -276,9 +276,26 @@ class LearnViewTest : public ::testing::Test {
     return out;
   }
 
-  // The text labels of a guide page, in order, after its title.
+  // Shows the guide's page, as selecting its row does.
+  void show_page(const std::string& name) { stack().set_visible_child(name); }
+
+  // The guide page that the page's holder has received, if it has been shown.
+  Gtk::Widget* built_page(const std::string& name) {
+    auto& holder = as<Gtk::Box>(stack().get_child_by_name(name));
+    const auto inside = children(holder);
+    EXPECT_LE(inside.size(), 1u) << name << " was built more than once";
+    return inside.empty() ? nullptr : inside.front();
+  }
+
+  // The text labels of a guide page, in order, after its title; the page is shown first.
   std::vector<std::string> page_texts(const std::string& name) {
-    auto& scrolled = as<Gtk::ScrolledWindow>(stack().get_child_by_name(name));
+    show_page(name);
+    Gtk::Widget* built = built_page(name);
+    if (!built) {
+      ADD_FAILURE() << name << " has no page after being shown";
+      return {};
+    }
+    auto& scrolled = as<Gtk::ScrolledWindow>(built);
     EXPECT_TRUE(scrolled.get_vexpand());
     EXPECT_TRUE(scrolled.get_hexpand());
     auto& page = as<Gtk::Box>(scrolled_child(scrolled));
@@ -349,14 +366,27 @@ TEST_F(LearnViewTest, FirstGuideIsShownAndSelectionSwitchesPages) {
   EXPECT_EQ(stack().get_visible_child_name(), "extras/misc");
 }
 
-TEST_F(LearnViewTest, EveryPageIsBuiltUpFront) {
+TEST_F(LearnViewTest, EveryPageIsKnownAtOnceAndBuiltWhenFirstShown) {
   build(config::DisplayMode::Normal);
   std::vector<std::string> pages;
   for (auto* child : children(stack())) pages.push_back(stack().get_page(*child)->get_name());
   EXPECT_THAT(pages, ElementsAre("getting-started/basics", "getting-started/welcome",
                                  "apps/launcher", "apps/moved", "apps/zebra", "extras/misc"));
+  // Only the first guide's page exists yet.
+  EXPECT_NE(built_page("getting-started/basics"), nullptr);
+  for (const char* later : {"getting-started/welcome", "apps/launcher", "extras/misc"})
+    EXPECT_EQ(built_page(later), nullptr) << later;
+
+  // Selecting a row shows that guide's whole page, built then, and only once.
+  sidebar().select_row(*sidebar().get_row_at_index(8));
+  EXPECT_EQ(stack().get_visible_child_name(), "extras/misc");
+  EXPECT_THAT(page_texts("extras/misc"), ElementsAre("Misc", "m"));
+  sidebar().select_row(*sidebar().get_row_at_index(1));
+  sidebar().select_row(*sidebar().get_row_at_index(8));
+  EXPECT_THAT(page_texts("extras/misc"), ElementsAre("Misc", "m"));
   EXPECT_THAT(page_texts("getting-started/welcome"),
               ElementsAre("Welcome", "Hello", "Normal text"));
+  EXPECT_EQ(built_page("apps/zebra"), nullptr);
 }
 
 TEST_F(LearnViewTest, BeginnerAndDadModesPickTheSimplerText) {
