@@ -118,6 +118,12 @@ void filter_results(Gtk::ListBox& results, std::span<const content::SearchItem> 
 Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
                      config::DisplayMode mode) {
+  return ask_view([guides = std::move(guides)] { return guides; }, std::move(keybinds), mode);
+}
+
+Gtk::Paned* ask_view(GuideSource guides,
+                     std::shared_ptr<const std::vector<content::Keybind>> keybinds,
+                     config::DisplayMode mode) {
   auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
   paned->set_position(320);
   paned->set_shrink_start_child(false);
@@ -151,21 +157,23 @@ Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
   // The search index and the first results wait until the page is first shown: the window's
   // first frame shows another page, and a large library makes both costly.
   auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), beginner, list,
-               entry = WeakRef<GtkEntry>(entry->gobj()),
-               detail = WeakRef<GtkBox>(detail->gobj()), filled = false]() mutable {
+               entry = WeakRef<GtkEntry>(entry->gobj()), detail = WeakRef<GtkBox>(detail->gobj()),
+               filled = false]() mutable {
     auto search_entry = entry.get();
     if (filled || !search_entry) return;
     filled = true;
-    auto index = content::build_search_index(*guides, *keybinds);
+    auto library = guides();
+    auto index = content::build_search_index(*library, *keybinds);
     auto state = std::make_shared<const AskState>(
-        AskState{std::move(guides), std::move(keybinds), std::move(index), beginner, detail});
+        AskState{std::move(library), std::move(keybinds), std::move(index), beginner, detail});
     auto* typed = Glib::wrap(search_entry.get());
     filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
     typed->signal_changed().connect([state, typed, list] {
       filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
     });
-    Glib::wrap(list.get())->signal_row_activated().connect(
-        [state](Gtk::ListBoxRow* row) { show_result(*state, *row); });
+    Glib::wrap(list.get())->signal_row_activated().connect([state](Gtk::ListBoxRow* row) {
+      show_result(*state, *row);
+    });
   };
   paned->signal_map().connect(fill);
 

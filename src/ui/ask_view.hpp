@@ -15,6 +15,7 @@
 #include "content/guides.hpp"
 #include "content/keybinds.hpp"
 #include "content/search.hpp"
+#include "ui/learn_view.hpp"
 
 // The Ask page: one search over guides, key bindings and commands, with the activated result
 // shown beside the list.
@@ -23,8 +24,13 @@ namespace marlguide::ui {
 // The most rows a search shows; the rest of the matches are left out, not scored.
 inline constexpr std::size_t kMaxResults = 40;
 
-// The Ask page (managed). The index is built now from both lists and never rebuilt.
+// The Ask page (managed). The index is built from both lists the first time the page is
+// shown, and never rebuilt; the first results are listed then.
 Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
+                     std::shared_ptr<const std::vector<content::Keybind>> keybinds,
+                     config::DisplayMode mode);
+// The same, with the guides read from `guides` at that first showing.
+Gtk::Paned* ask_view(GuideSource guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
                      config::DisplayMode mode);
 

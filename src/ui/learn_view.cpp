@@ -7,9 +7,9 @@
 #include <gtkmm/stack.h>
 
 #include <algorithm>
+#include <format>
 #include <map>
 #include <memory>
-#include <format>
 #include <optional>
 
 #include "content/markdown.hpp"
@@ -108,10 +108,16 @@ Gtk::ScrolledWindow* guide_page(const content::Guide& guide, bool beginner,
   return scrolled;
 }
 
-Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
-                       const std::vector<content::Keybind>& keybinds, config::DisplayMode mode) {
-  const bool beginner = mode == config::DisplayMode::Beginner || mode == config::DisplayMode::Dad;
+namespace {
 
+struct LearnParts {
+  Gtk::Paned* paned = nullptr;
+  Gtk::ListBox* sidebar = nullptr;
+  Gtk::Stack* stack = nullptr;
+};
+
+// The page's frame: the sidebar beside the stack of guide pages, both still empty.
+LearnParts learn_parts() {
   auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
   paned->set_position(220);
   paned->set_shrink_start_child(false);
@@ -124,7 +130,21 @@ Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
   auto* stack = Gtk::make_managed<Gtk::Stack>();
   stack->set_hexpand(true);
   stack->set_vexpand(true);
+  // Only the page on show is measured.
+  stack->set_hhomogeneous(false);
+  stack->set_vhomogeneous(false);
 
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_child(*sidebar);
+  scroller->set_size_request(220, -1);
+  paned->set_start_child(*scroller);
+  paned->set_end_child(*stack);
+  return {paned, sidebar, stack};
+}
+
+// Lists the guides in the sidebar under their categories and gives each its stack page.
+void fill(Gtk::ListBox& sidebar, Gtk::Stack& stack, const std::vector<content::Guide>& guides,
+          const std::vector<content::Keybind>& keybinds, bool beginner) {
   std::vector<std::string_view> sections;
   for (const auto& guide : guides)
     if (std::ranges::find(sections, guide.category) == sections.end())
@@ -136,46 +156,68 @@ Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
   auto lazy = std::make_shared<LazyPages>(LazyPages{{}, beginner, keybinds});
   std::optional<std::string> first_page;
   for (const auto category : sections) {
-    sidebar->append(*section_row(category));
+    sidebar.append(*section_row(category));
     for (const auto& guide : guides) {
       if (guide.category != category) continue;
       std::string name = page_name(guide);
-      sidebar->append(*guide_row(guide, name));
+      sidebar.append(*guide_row(guide, name));
       auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-      stack->add(*holder, name);
+      stack.add(*holder, name);
       lazy->guides.emplace(name, guide);
       if (!first_page) first_page = std::move(name);
     }
   }
-  stack->property_visible_child().signal_changed().connect(
-      [stack = WeakRef<GtkStack>(stack->gobj()), lazy] {
-        if (auto s = stack.get()) lazy->build(*Glib::wrap(s.get()));
+  stack.property_visible_child().signal_changed().connect(
+      [held = WeakRef<GtkStack>(stack.gobj()), lazy] {
+        if (auto s = held.get()) lazy->build(*Glib::wrap(s.get()));
       });
 
   if (first_page) {
-    stack->set_visible_child(*first_page);
-    lazy->build(*stack);
-    for (int i = 0; auto* row = sidebar->get_row_at_index(i); ++i) {
+    stack.set_visible_child(*first_page);
+    lazy->build(stack);
+    for (int i = 0; auto* row = sidebar.get_row_at_index(i); ++i) {
       if (row->get_name() == *first_page) {
-        sidebar->select_row(*row);
+        sidebar.select_row(*row);
         break;
       }
     }
   }
 
   // Connected after the first selection so that it does not reach the handler.
-  sidebar->signal_row_selected().connect([stack](Gtk::ListBoxRow* row) {
+  sidebar.signal_row_selected().connect([pages = &stack](Gtk::ListBoxRow* row) {
     if (!row) return;
     const Glib::ustring name = row->get_name();
-    if (!name.empty()) stack->set_visible_child(name);
+    if (!name.empty()) pages->set_visible_child(name);
   });
+}
 
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_child(*sidebar);
-  scroller->set_size_request(220, -1);
-  paned->set_start_child(*scroller);
-  paned->set_end_child(*stack);
-  return paned;
+bool simpler_text(config::DisplayMode mode) {
+  return mode == config::DisplayMode::Beginner || mode == config::DisplayMode::Dad;
+}
+
+}  // namespace
+
+Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
+                       const std::vector<content::Keybind>& keybinds, config::DisplayMode mode) {
+  const LearnParts parts = learn_parts();
+  fill(*parts.sidebar, *parts.stack, guides, keybinds, simpler_text(mode));
+  return parts.paned;
+}
+
+Gtk::Paned* learn_view(GuideSource guides, const std::vector<content::Keybind>& keybinds,
+                       config::DisplayMode mode) {
+  const LearnParts parts = learn_parts();
+  parts.paned->signal_map().connect(
+      [guides = std::move(guides), keybinds, beginner = simpler_text(mode),
+       sidebar = WeakRef<GtkListBox>(parts.sidebar->gobj()),
+       stack = WeakRef<GtkStack>(parts.stack->gobj()), filled = false]() mutable {
+        auto list = sidebar.get();
+        auto pages = stack.get();
+        if (filled || !list || !pages) return;
+        filled = true;
+        fill(*Glib::wrap(list.get()), *Glib::wrap(pages.get()), *guides(), keybinds, beginner);
+      });
+  return parts.paned;
 }
 
 }  // namespace marlguide::ui

@@ -3,6 +3,8 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +27,18 @@ std::string page_name(const content::Guide& guide);
 Gtk::ScrolledWindow* guide_page(const content::Guide& guide, bool beginner,
                                 const std::vector<content::Keybind>& keybinds);
 
+// Gives the guide library when it is first needed; the same one at every call.
+using GuideSource = std::function<std::shared_ptr<const std::vector<content::Guide>>()>;
+
 // The Learn page: a sidebar of guides under category headings beside the selected guide's
 // page. Every guide has its stack page from the start, named by `page_name`: a vertical box
 // that receives the guide's page (as `guide_page` builds it) the first time it is shown. The
 // first guide's page is built at once. The mode chooses the texts once.
 Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
                        const std::vector<content::Keybind>& keybinds, config::DisplayMode mode);
+// The same page, filled the first time it is shown, with the guides `guides` gives then: a
+// window opens as quickly with a thousand guides as with ten.
+Gtk::Paned* learn_view(GuideSource guides, const std::vector<content::Keybind>& keybinds,
+                       config::DisplayMode mode);
 
 }  // namespace marlguide::ui

@@ -71,8 +71,14 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
     report("GTK could not read {} part(s) of the application stylesheet (the first at {})",
            errors.size(), errors.front());
 
-  // Read once per window; the views that keep them for searching share these holders.
-  const auto guides = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
+  // Read once per window; the views that keep them for searching share these holders. The
+  // guide library is read when Learn or Ask is first shown: the first frame shows Home.
+  GuideSource guides =
+      [library = std::make_shared<std::shared_ptr<const std::vector<content::Guide>>>()] {
+        if (!*library)
+          *library = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
+        return *library;
+      };
   const auto keybinds =
       std::make_shared<const std::vector<content::Keybind>>(content::load_keybinds());
 
@@ -83,10 +89,14 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   stack->set_hexpand(true);
   stack->set_vexpand(true);
   stack->set_transition_type(Gtk::StackTransitionType::SLIDE_LEFT_RIGHT);
+  // Only the page on show is measured: a page that is not shown (a large guide library's
+  // sidebar above all) costs nothing before it is opened.
+  stack->set_hhomogeneous(false);
+  stack->set_vhomogeneous(false);
 
   HomeView home = build_home_view(*keybinds, *window, mode);
   stack->add(*home.root, "home", "Home");
-  stack->add(*learn_view(*guides, *keybinds, mode), "learn", "Learn");
+  stack->add(*learn_view(guides, *keybinds, mode), "learn", "Learn");
   stack->add(*ask_view(guides, keybinds, mode), "ask", "Ask");
   stack->set_visible_child("home");
 

@@ -137,9 +137,9 @@ TEST_F(AskViewTest, NothingIsSearchedUntilThePageIsFirstShown) {
   auto guides = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
   Gtk::Window window;
   window.set_application(testing::test_application());
-  auto* paned =
-      ask_view(guides, std::make_shared<const std::vector<content::Keybind>>(std::vector{kTerminal}),
-               config::DisplayMode::Normal);
+  auto* paned = ask_view(
+      guides, std::make_shared<const std::vector<content::Keybind>>(std::vector{kTerminal}),
+      config::DisplayMode::Normal);
   window.set_child(*paned);
   auto& list = as<Gtk::ListBox>(
       testing::scrolled_child(children(as<Gtk::Box>(paned->get_start_child())).at(1)));

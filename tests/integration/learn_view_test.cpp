@@ -434,6 +434,13 @@ TEST(MainWindowLearnPage, ShowsTheShippedGuidesWithTheUsersKeys) {
 
   auto& paned = as<Gtk::Paned>(main.stack->get_child_by_name("learn"));
   auto& guides = as<Gtk::Stack>(paned.get_end_child());
+  // Nothing of the library is built while the window shows Home...
+  main.window->present();
+  ASSERT_TRUE(testing::loop_until([&] { return main.window->get_mapped(); }));
+  EXPECT_TRUE(children(guides).empty());
+  // ...and all of it is listed once Learn is shown.
+  main.stack->set_visible_child("learn");
+  ASSERT_TRUE(testing::loop_until([&] { return paned.get_mapped(); }));
   EXPECT_EQ(children(guides).size(), content::load_guides().size());
   EXPECT_EQ(guides.get_visible_child_name(), "getting-started/welcome");
 
