@@ -71,11 +71,12 @@ class InstalledTree : public AppTest {
   static fs::path content() { return stage_ / "usr/share/marlguide/content"; }
 
   // Starts the installed program on the compositor, with the installed library.
-  Process& start_installed(const fs::path& content_root) {
+  Process& start_installed(const fs::path& content_root, std::vector<std::string> args = {}) {
     env_["MARLGUIDE_CONTENT_DIR"] = content_root.string();
     env_["LD_LIBRARY_PATH"] = library_.parent_path().string();
+    args.insert(args.begin(), binary_.string());
     processes_.push_back(std::make_unique<Process>(
-        std::vector<std::string>{binary_.string()}, env_,
+        std::move(args), env_,
         home() / "logs" / ("installed-" + std::to_string(processes_.size()))));
     return *processes_.back();
   }
@@ -140,13 +141,19 @@ TEST_F(InstalledTree, ProgramLoadsTheInstalledContentWithoutAMessage) {
   EXPECT_EQ(app.wait_exit(10000ms), 0);
   EXPECT_EQ(app.stderr_text(), "");
 
-  // The same run over a copy with one broken guide speaks up: the content read above was the
-  // installed tree.
+  // The guides are read when Learn is first shown: over the installed tree without a word,
+  // over a copy with one broken guide with a message, so the content read was the installed
+  // tree.
+  Process& learn = start_installed(
+      content(), {"--screenshot", "learn", "--output", (home() / "learn.png").string()});
+  EXPECT_EQ(learn.wait_exit(20000ms), 0) << learn.stderr_text();
+  EXPECT_EQ(learn.stderr_text(), "");
   const fs::path copy = home() / "content-copy";
   fs::copy(content(), copy, fs::copy_options::recursive);
   write_file(copy / "getting-started/welcome/meta.toml", "title = \n");
-  Process& broken = start_installed(copy);
-  ASSERT_TRUE(wait_for_windows(1, 10000ms));
+  Process& broken = start_installed(
+      copy, {"--screenshot", "learn", "--output", (home() / "broken.png").string()});
+  EXPECT_EQ(broken.wait_exit(20000ms), 0) << broken.stderr_text();
   EXPECT_THAT(broken.stderr_text(), HasSubstr("failed to parse"));
 }
 
