@@ -62,7 +62,9 @@ class WalReader : public nlohmann::json_sax<json> {
   bool in_colors() const { return colors_depth_ != 0 && depth_ == colors_depth_; }
   // A plain value is fine anywhere except as the document, as "colors" or as one of its colours.
   bool scalar() { return depth_ != 0 && !in_colors() && !(depth_ == 1 && colors_next_); }
+  // pywal's file is two levels deep; a document nested far deeper is not one.
   bool enter() {
+    if (depth_ >= 64) return false;
     ++depth_;
     return true;
   }

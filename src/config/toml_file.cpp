@@ -7,27 +7,14 @@
 
 #include "config/atomic_write.hpp"
 #include "util/message.hpp"
+#include "util/read_file.hpp"
 #include "util/utf8.hpp"
 
 namespace marlguide::config {
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return std::nullopt;
+  auto text = read_regular_file(path);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -56,8 +43,23 @@ TomlDocument read_toml_or_default(std::string_view program, const std::filesyste
   return {};
 }
 
+namespace {
+
+// Whether the backup holds text that does not read as TOML: a damaged file's text, put there
+// when it failed to parse.
+bool backup_holds_damaged_text(const std::filesystem::path& path) {
+  const auto text = read_regular_file(backup_path(path));
+  if (!text) return false;
+  return !is_valid_utf8(*text) || !TomlDocument::parse(*text);
+}
+
+}  // namespace
+
 std::expected<void, std::error_code> save_toml(const std::filesystem::path& path,
                                                const TomlDocument& document) {
+  // The damaged text the parse-failure message pointed the user to stays in the backup,
+  // through this run and later ones, until a newer damaged text takes its place.
+  if (backup_holds_damaged_text(path)) return write_atomic(path, document.text());
   return replace_with_backup(path, document.text());
 }
 

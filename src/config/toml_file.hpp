@@ -19,7 +19,8 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 // name and its text copied to "<path>.bak"; the file itself stays until the next save.
 TomlDocument read_toml_or_default(std::string_view program, const std::filesystem::path& path);
 
-// Stores the document's text with replace_with_backup.
+// Stores the document's text with replace_with_backup, except that a backup holding a
+// damaged file's text (one that does not read as TOML) is kept and not replaced.
 std::expected<void, std::error_code> save_toml(const std::filesystem::path& path,
                                                const TomlDocument& document);
 

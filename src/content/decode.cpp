@@ -223,6 +223,7 @@ class StrictReader final : public nlohmann::json_sax<json> {
   bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
 
   bool start_object(std::size_t) override {
+    if (too_deep()) return false;
     json* object = place(json::object());
     frames_.push_back(Frame{object, last_pointer_, {}, {}, 0});
     return true;
@@ -242,6 +243,7 @@ class StrictReader final : public nlohmann::json_sax<json> {
   bool end_object() override { return close(); }
 
   bool start_array(std::size_t) override {
+    if (too_deep()) return false;
     json* array = place(json::array());
     frames_.push_back(Frame{array, last_pointer_, {}, {}, 0});
     return true;
@@ -284,15 +286,25 @@ class StrictReader final : public nlohmann::json_sax<json> {
     return position_of(i);
   }
 
-  SourcePos position_of(std::size_t offset) const {
+  // Offsets only grow while the text is read, so the line count carries on from the last
+  // position asked for: the whole read stays linear in the text.
+  SourcePos position_of(std::size_t offset) {
     offset = std::min(offset, text_.size());
-    const std::string_view before = text_.substr(0, offset);
-    const auto line_start = before.rfind('\n');
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-    const std::size_t column =
-        offset - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
-    return {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
+    if (offset < scanned_) scanned_ = 0, line_ = 1, line_start_ = 0;
+    for (; scanned_ < offset; ++scanned_) {
+      if (text_[scanned_] != '\n') continue;
+      ++line_;
+      line_start_ = scanned_ + 1;
+    }
+    return {static_cast<std::uint32_t>(line_),
+            static_cast<std::uint32_t>(offset - line_start_ + 1)};
+  }
+
+  // A document nested deeper than any file of ours needs is refused before it can cost more.
+  bool too_deep() {
+    if (frames_.size() < kMaxJsonDepth) return false;
+    error_ = std::format("nesting deeper than {} levels{}", kMaxJsonDepth, at(token_start()));
+    return true;
   }
 
   json* place(json value) {
@@ -332,6 +344,7 @@ class StrictReader final : public nlohmann::json_sax<json> {
   std::map<std::string, SourcePos> positions_;
   std::string last_pointer_;
   std::size_t previous_ = 0;
+  std::size_t scanned_ = 0, line_ = 1, line_start_ = 0;
   std::string error_;
 };
 

@@ -79,6 +79,9 @@ struct JsonDocument {
   std::map<std::string, SourcePos> positions;
 };
 
+// Objects and arrays nested deeper than this are refused ("nesting deeper than 64 levels").
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
 std::expected<JsonDocument, std::string> read_json(std::string_view text);
 
 // The fields of one JSON object. JSON null counts as absent wherever the reader says so.

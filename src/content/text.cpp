@@ -1,11 +1,10 @@
 #include "content/text.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
+
+#include "util/read_file.hpp"
 
 namespace marlguide::content {
 namespace {
@@ -14,20 +13,6 @@ struct GFreeDeleter {
   void operator()(gchar* p) const { g_free(p); }
 };
 using GString = std::unique_ptr<gchar, GFreeDeleter>;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Decodes the character at `pos` of valid UTF-8 text and moves `pos` past it.
 char32_t next_char(std::string_view text, std::size_t& pos) {
@@ -40,20 +25,8 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
 }  // namespace
 
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;  // a directory ends up here (EISDIR)
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!is_valid_utf8(text)) return std::nullopt;
+  auto text = read_regular_file(path);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -120,14 +93,33 @@ std::string remove_white_space(std::string_view text) {
   return out;
 }
 
-std::string to_lower(std::string_view text) {
-  GString lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
-  return lower.get();
+namespace {
+
+// Maps every character with Unicode's simple case mapping, which is the same in every locale:
+// no Turkish dotless i, no Lithuanian dot. Bytes that are not UTF-8 are kept as they are.
+std::string map_case(std::string_view text, gunichar (*map)(gunichar)) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char* start = text.data() + pos;
+    const gunichar c = g_utf8_get_char_validated(start, static_cast<gssize>(text.size() - pos));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out.push_back(*start);
+      ++pos;
+      continue;
+    }
+    char buffer[6];
+    out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(map(c), buffer)));
+    pos = static_cast<std::size_t>(g_utf8_next_char(start) - text.data());
+  }
+  return out;
 }
 
-std::string to_upper(std::string_view text) {
-  GString upper(g_utf8_strup(text.data(), static_cast<gssize>(text.size())));
-  return upper.get();
-}
+}  // namespace
+
+std::string to_lower(std::string_view text) { return map_case(text, g_unichar_tolower); }
+
+std::string to_upper(std::string_view text) { return map_case(text, g_unichar_toupper); }
 
 }  // namespace marlguide::content

@@ -28,7 +28,8 @@ std::string_view trim_white_space(std::string_view text);
 // The text with every White_Space character removed. The text must be valid UTF-8.
 std::string remove_white_space(std::string_view text);
 
-// Full Unicode case mappings, which may change the length ("ß" upper-cases to "SS").
+// Unicode's simple case mappings, one character for one, the same in every locale: "I" is
+// "i" under a Turkish locale too, and "ß" stays "ß" in upper case.
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 

@@ -159,11 +159,18 @@ std::optional<nlohmann::json> parse_hyprctl_json(std::string_view text) {
   // Keys seen in each object that is still open, innermost last.
   std::vector<std::set<std::string>> open_keys;
   std::vector<bool> repeated;
-  json::parser_callback_t mark_repeats = [&](int, json::parse_event_t event, json& parsed) {
+  // hyprctl's answers are a few levels deep; anything far deeper is not one of them.
+  constexpr int kMaxDepth = 64;
+  bool too_deep = false;
+  json::parser_callback_t mark_repeats = [&](int depth, json::parse_event_t event, json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
         open_keys.emplace_back();
         repeated.push_back(false);
+        if (depth >= kMaxDepth) too_deep = true;
+        break;
+      case json::parse_event_t::array_start:
+        if (depth >= kMaxDepth) too_deep = true;
         break;
       case json::parse_event_t::key:
         if (!open_keys.back().insert(parsed.get<std::string>()).second) repeated.back() = true;
@@ -179,7 +186,7 @@ std::optional<nlohmann::json> parse_hyprctl_json(std::string_view text) {
     return true;
   };
   json doc = json::parse(text.begin(), text.end(), mark_repeats, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return std::nullopt;
+  if (doc.is_discarded() || too_deep) return std::nullopt;
   return doc;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,23 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Runs `f` once under each locale that exists on this machine, C.UTF-8 and tr_TR.UTF-8
+// among them (the dev root generates both), and puts the previous locale back. A locale that
+// is missing is a failure: the case-mapping tests mean to run under Turkish rules.
+template <typename F>
+void in_each_locale(F&& f) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* name : {"C.UTF-8", "tr_TR.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, name)) {
+      ADD_FAILURE() << "the locale " << name << " is missing";
+      continue;
+    }
+    SCOPED_TRACE(name);
+    f();
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
 
 // Runs `f` and returns what it wrote to standard error.
 template <typename F>

@@ -208,7 +208,7 @@ TEST_F(State, AnUnparsableFileIsBackedUpAndReplacedAtTheNextWrite) {
   EXPECT_EQ(read_file(backup_path(file())), "[general\nmode = \"dad\"\n");
 }
 
-TEST_F(State, AnUnusableFileStaysInTheBackupThroughEveryWriteOfThatLoad) {
+TEST_F(State, AnUnusableFileStaysInTheBackupThroughLaterWrites) {
   for (const std::string& bad :
        {std::string("[general\nmode = 1\n"), std::string("mode = \"\xff\"\n")}) {
     SCOPED_TRACE(bad);
@@ -222,10 +222,11 @@ TEST_F(State, AnUnusableFileStaysInTheBackupThroughEveryWriteOfThatLoad) {
     EXPECT_EQ(read_file(file()), "onboarding = { completed = false, step = 0 }\n");
     EXPECT_EQ(read_file(backup_path(file())), bad) << "the user's text is still there";
 
-    // A later load works on the program's own file and rotates the backup as usual.
+    // Later loads work on the program's own file and still keep the user's text: it stays
+    // until a newer damaged text replaces it.
     StateFile next = load_state();
     set_onboarding_step(next, 1);
-    EXPECT_EQ(read_file(backup_path(file())), "onboarding = { completed = false, step = 0 }\n");
+    EXPECT_EQ(read_file(backup_path(file())), bad);
   }
 }
 

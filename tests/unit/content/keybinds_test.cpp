@@ -56,11 +56,17 @@ TEST(Keybinds, DefaultModsFallBackToSuper) {
   }
 }
 
-TEST(Keybinds, LowerCasesWithFullUnicodeMapping) {
-  const auto binds =
-      parse_ok(R"({"bindings": [{"action": "a", "key": "Ä", "mods": ["SUPER", "\u0130"]}]})");
-  ASSERT_EQ(binds.size(), 1u);
-  EXPECT_EQ(binds[0].combo, "super + i\xcc\x87 + \xc3\xa4");
+TEST(Keybinds, LowerCasesWithUnicodesSimpleMappingInEveryLocale) {
+  testing::in_each_locale([] {
+    // No dotless i under Turkish rules, no combining dot after the dotted capital I.
+    const auto binds = parse_ok(
+        R"({"bindings": [{"action": "a", "key": "I", "mods": ["SUPER", "SHIFT", "\u0130"]},
+                         {"action": "a", "key": "\u00c4", "mods": []}]})");
+    ASSERT_EQ(binds.size(), 2u);
+    EXPECT_EQ(binds[0].combo, "super + shift + i + i");
+    EXPECT_EQ(binds[1].combo, "\xc3\xa4");
+    EXPECT_TRUE(find_keybind(binds, "SUPER + SHIFT + I + I").has_value());
+  });
 }
 
 TEST(Keybinds, EmptyFilesGiveNoBindings) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
+
 namespace marlguide::content {
 namespace {
 
@@ -62,16 +64,19 @@ TEST(SearchIndex, GuidesThenBindingsThenCommandsWithTheirTexts) {
             "go.");
 }
 
-TEST(SearchIndex, LowerCasesWithTheFullUnicodeMapping) {
-  const auto index = build_search_index(
-      {guide("apps", "x", "\xC3\x89T\xC3\x89 \xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3",
-             {"\xE1\xBA\x9E"})},
-      {});
-  // É lower-cases to é, the Greek capital sigma at a word's end to the final sigma, and the
-  // capital sharp s to ß.
-  EXPECT_EQ(index[0].haystack,
-            "\xC3\xA9t\xC3\xA9 \xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82 \xC3\x9F");
-  EXPECT_THAT(rows(index, "\xC3\x89T\xC3\x89"), ElementsAre(index[0].row_text));
+TEST(SearchIndex, LowerCasesWithUnicodesSimpleMappingInEveryLocale) {
+  testing::in_each_locale([] {
+    const auto index = build_search_index(
+        {guide("apps", "x", "\xC3\x89T\xC3\x89 \xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3 WIFI",
+               {"\xE1\xBA\x9E"})},
+        {});
+    // One character for one: É to é, every capital sigma to σ, the capital sharp s to ß, and
+    // I to i under Turkish rules too.
+    EXPECT_EQ(index[0].haystack,
+              "\xC3\xA9t\xC3\xA9 \xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x83 wifi \xC3\x9F");
+    EXPECT_THAT(rows(index, "\xC3\x89T\xC3\x89"), ElementsAre(index[0].row_text));
+    EXPECT_THAT(rows(index, "WiFi"), ElementsAre(index[0].row_text));
+  });
 }
 
 class Matching : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <chrono>
 
 #include "services/captured_run.hpp"
+#include "services/hyprland_json.hpp"
+#include "test_files.hpp"
 
 namespace marlguide::services {
 namespace {
@@ -120,6 +122,18 @@ TEST(BindingText, OnlyOkIsSuccess) {
     EXPECT_FALSE(answer_ok(no)) << no;
   EXPECT_EQ(answer_line("\n error: a\n\n  b \n"), "error: a / b");
   EXPECT_EQ(answer_line(" \n"), "no answer");
+}
+
+TEST(BindingText, KeyTextIsTheSameInEveryLocale) {
+  testing::in_each_locale([] {
+    // Under Turkish rules a locale's upper case of "i" is "İ", and of "shift" "SHİFT": the
+    // compositor would read another key, or no modifier at all.
+    EXPECT_EQ(bind_keys("shift + i"), "SHIFT,I");
+    const auto combo = parse_combo("super + shift + i");
+    ASSERT_TRUE(combo.has_value());
+    EXPECT_EQ(lua_key_text(*combo), "SUPER + SHIFT + I");
+    EXPECT_EQ(hyprlang_keys(*combo), "SUPER_SHIFT,I");
+  });
 }
 
 }  // namespace
