@@ -16,7 +16,8 @@
 namespace marlguide::ui {
 
 // A category's heading in the sidebar: each hyphen-separated piece gets its first character
-// upper-cased (full mapping), and the pieces are joined with spaces.
+// upper-cased (Unicode's simple mapping, the same in every locale), and the pieces are joined
+// with spaces.
 std::string section_title(std::string_view category);
 
 // "category/id", the name of a guide's sidebar row and stack page.

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -215,13 +216,20 @@ TEST(SectionTitle, UpperCasesTheFirstCharacterOfEachPiece) {
       {"a--b", "A  B"},
       {"-x-", " X "},
       {"", ""},
+      // One character for one, as everywhere in the program: ß has no single capital.
       {"\xc3\x9f"
        "e-mail",
-       "SSe Mail"},
+       "\xc3\x9f"
+       "e Mail"},
       {"\xc3\xa9lan", "\xc3\x89lan"},
       {"ALREADY-upper", "ALREADY Upper"},
   };
   for (const auto& c : cases) EXPECT_EQ(section_title(c.category), c.title) << c.category;
+  // A Turkish locale gives no dotted capital I.
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+  EXPECT_EQ(section_title("internet-and-wifi"), "Internet And Wifi");
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 // A content tree on disk, loaded as the guide library would load it.
