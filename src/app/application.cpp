@@ -2,6 +2,7 @@
 
 #include <gtkmm/application.h>
 
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,16 @@ int handle_command_line(const Glib::RefPtr<Gtk::Application>& app,
 
 int run_application(int argc, char** argv) {
   const std::vector<std::string_view> args(argv, argv + argc);
+  switch (early_answer(args)) {
+    case EarlyAnswer::Help:
+      std::fputs(help_text().c_str(), stdout);
+      return 0;
+    case EarlyAnswer::Version:
+      std::fputs(version_text().c_str(), stdout);
+      return 0;
+    case EarlyAnswer::None:
+      break;
+  }
   auto flags = Gio::Application::Flags::HANDLES_COMMAND_LINE;
   if (wants_own_process(args)) flags |= Gio::Application::Flags::NON_UNIQUE;
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "marlguide_version.hpp"
+
 namespace marlguide::app {
 namespace {
 
@@ -63,6 +65,39 @@ Options parse_options(std::span<const std::string_view> args) {
   }
   return o;
 }
+
+EarlyAnswer early_answer(std::span<const std::string_view> args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help") return EarlyAnswer::Help;
+    if (arg == "--version") return EarlyAnswer::Version;
+    // These take the next argument as their value, whatever it says.
+    if (arg == "--width" || arg == "--height" || arg == "--output" || arg == "--screenshot" ||
+        arg == "--suggest" || arg == "--tour-event")
+      ++i;
+  }
+  return EarlyAnswer::None;
+}
+
+std::string help_text() {
+  return "Usage: marlguide [OPTION...]\n"
+         "The help centre of the MOS desktop: guides, key bindings, quick fixes and the welcome "
+         "tour.\n"
+         "\n"
+         "  --onboard            start the welcome tour from its first step\n"
+         "  --autostart          start the welcome tour at login, until it has been completed\n"
+         "  --suggest NAME       show a suggestion on the Home page (monitor-setup)\n"
+         "  --tour-event NAME    tell the running tour that the user did a step\n"
+         "  --screenshot VIEW    save a picture of one view and exit (home, learn, ask, "
+         "troubleshoot-wizard)\n"
+         "  --output FILE        the PNG file --screenshot writes\n"
+         "  --width N            the picture's width in pixels (default 1920)\n"
+         "  --height N           the picture's height in pixels (default 1080)\n"
+         "  --help               print this help and exit\n"
+         "  --version            print the version and exit\n";
+}
+
+std::string version_text() { return "marlguide " MARLGUIDE_VERSION "\n"; }
 
 bool wants_own_process(std::span<const std::string_view> args) {
   for (std::string_view a : args)

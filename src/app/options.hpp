@@ -34,6 +34,17 @@ struct ScreenshotRequest {
 // Reads the arguments (the first is the program name and is skipped) as raw bytes.
 Options parse_options(std::span<const std::string_view> args);
 
+// "--help" and "--version" are answered before the application registers: no window, and no
+// word to an instance already running. The first of them counts; a value of another option
+// ("--tour-event --help") is not one of them.
+enum class EarlyAnswer { None, Help, Version };
+EarlyAnswer early_answer(std::span<const std::string_view> args);
+
+// What "--help" prints: a usage line, then every option on a line of its own.
+std::string help_text();
+// What "--version" prints: "marlguide X.Y.Z" and a line break.
+std::string version_text();
+
 // True when one argument is exactly "--screenshot": such a run works in its own process.
 bool wants_own_process(std::span<const std::string_view> args);
 

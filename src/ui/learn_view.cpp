@@ -42,6 +42,11 @@ Gtk::ListBoxRow* section_row(std::string_view category) {
 Gtk::ListBoxRow* guide_row(const content::Guide& guide, const std::string& name) {
   auto* label = Gtk::make_managed<Gtk::Label>(guide.meta.title);
   label->set_xalign(0);
+  // A long title wraps between words inside the narrow sidebar instead of being cut off.
+  label->set_wrap(true);
+  label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  label->set_max_width_chars(1);
+  label->set_hexpand(true);
   label->set_margin_top(4);
   label->set_margin_bottom(4);
   label->set_margin_start(8);
@@ -135,6 +140,8 @@ LearnParts learn_parts() {
   stack->set_vhomogeneous(false);
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  // No sideways scrolling: titles wrap to the sidebar's width.
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_child(*sidebar);
   scroller->set_size_request(220, -1);
   paned->set_start_child(*scroller);

@@ -336,7 +336,13 @@ TEST_F(LearnViewTest, SidebarListsSectionsThenGuidesByIdentifier) {
     const bool heading = as<Gtk::Label>(row->get_child()).has_css_class("section-header");
     EXPECT_EQ(row->get_selectable(), !heading);
     EXPECT_EQ(row->get_activatable(), !heading);
-    if (!heading) names.push_back(row->get_name());
+    if (!heading) {
+      names.push_back(row->get_name());
+      // A long title wraps between words; it is never cut.
+      auto& title = as<Gtk::Label>(row->get_child());
+      EXPECT_TRUE(title.get_wrap());
+      EXPECT_EQ(title.get_ellipsize(), Pango::EllipsizeMode::NONE);
+    }
   }
   EXPECT_THAT(names, ElementsAre("getting-started/basics", "getting-started/welcome",
                                  "apps/launcher", "apps/moved", "apps/zebra", "extras/misc"));
@@ -451,6 +457,20 @@ TEST(MainWindowLearnPage, ShowsTheShippedGuidesWithTheUsersKeys) {
   ASSERT_TRUE(testing::loop_until([&] { return paned.get_mapped(); }));
   EXPECT_EQ(children(guides).size(), content::load_guides().size());
   EXPECT_EQ(guides.get_visible_child_name(), "getting-started/welcome");
+
+  // The longest shipped title wraps inside the sidebar, whole words on each line.
+  auto& sidebar =
+      as<Gtk::ListBox>(scrolled_child(as<Gtk::ScrolledWindow>(paned.get_start_child())));
+  Gtk::Label* longest = nullptr;
+  for (int i = 0; auto* row = sidebar.get_row_at_index(i); ++i) {
+    auto& label = as<Gtk::Label>(row->get_child());
+    if (!longest || label.get_text().size() > longest->get_text().size()) longest = &label;
+  }
+  ASSERT_NE(longest, nullptr);
+  ASSERT_TRUE(testing::loop_until([&] { return longest->get_width() > 0; }));
+  EXPECT_LE(longest->get_width(), 220);
+  EXPECT_GT(longest->get_layout()->get_line_count(), 1) << longest->get_text();
+  EXPECT_FALSE(longest->get_layout()->is_ellipsized());
 
   // The welcome guide's first key chip shows the combination from the user's bindings.
   bool found_chip = false;

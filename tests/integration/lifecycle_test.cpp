@@ -125,5 +125,37 @@ TEST_F(Lifecycle, SuggestConsumingScreenshotRunsInItsOwnProcess) {
   EXPECT_TRUE(primary.running());
 }
 
+TEST_F(Lifecycle, HelpAndVersionAnswerWithoutTouchingTheRunningInstance) {
+  Process& primary = start({});
+  ASSERT_TRUE(wait_for_windows(1));
+  EXPECT_EQ(banner_ink(), 0);
+  const std::string primary_err = primary.stderr_text();
+
+  // Each would show the banner if it reached the running instance.
+  for (const char* early : {"--help", "--version"}) {
+    Process& p = run({"--suggest", "monitor-setup", early});
+    EXPECT_EQ(p.wait_exit(0ms), 0) << early;
+    EXPECT_EQ(p.stderr_text(), "") << early;
+    if (std::string_view(early) == "--help") {
+      EXPECT_THAT(p.stdout_text(), HasSubstr("\n  --autostart "));
+      EXPECT_THAT(p.stdout_text(), HasSubstr("\n  --version "));
+    } else {
+      EXPECT_THAT(p.stdout_text(), ::testing::MatchesRegex("marlguide [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+    }
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(banner_ink(), 0) << "the running instance heard of it";
+  EXPECT_EQ(app_windows().size(), 1u);
+  EXPECT_TRUE(primary.running());
+  EXPECT_EQ(primary.stderr_text(), primary_err);
+
+  // Without a running instance there is no window either.
+  ASSERT_TRUE(swaymsg({"[app_id=com.marlworks.marlguide]", "kill"}));
+  EXPECT_EQ(primary.wait_exit(), 0);
+  Process& alone = run({"--help"});
+  EXPECT_EQ(alone.wait_exit(0ms), 0);
+  EXPECT_TRUE(app_windows().empty());
+}
+
 }  // namespace
 }  // namespace marlguide::testing

@@ -649,10 +649,47 @@ TEST_F(TourTest, TheCalloutWorksFromTheKeyboardAlone) {
   const auto b = *card(*back);
   click(b.left + 40, b.top + 24);
   keys({"-k", "Escape"});
-  EXPECT_TRUE(wait_until([&] { return completed(); })) << "Escape skips the tour";
-  EXPECT_EQ(saved_step(), 1);
-  wait_for_screen("04-skipped",
+  wait_for_screen("04-put-away",
                   [&](const Image& img) { return !card(img) && img.at(10, 10) == kWhite; });
+  EXPECT_FALSE(completed()) << "Escape only puts the tour away";
+  EXPECT_EQ(saved_step(), 1);
+}
+
+TEST_F(TourTest, StepsThatWaitForNothingOfTheUsersAreDrivenByKeysAlone) {
+  open_probe(kBackdrop, kWhite);
+  // Steps with nothing to wait for: the card holds the keyboard, and no pointer is needed.
+  std::ofstream(home() / ".local/share/marlguide/content/tours/onboarding.toml")
+      << "[[step]]\nid = \"welcome\"\ntitle = \"Welcome\"\nbody = \"Hello.\"\n\n"
+         "[[step]]\nid = \"middle\"\ntitle = \"In between\"\nbody = \"More.\"\n\n"
+         "[[step]]\nid = \"finish\"\ntitle = \"That was all\"\nbody = \"Bye.\"\n";
+  start({"--autostart"});
+  wait_for_screen("01-welcome", [&](const Image& img) { return card(img).has_value(); });
+
+  keys({"-k", "Return"});  // Next, which has the focus
+  EXPECT_TRUE(wait_until([&] { return saved_step() == 1; })) << "Enter did Next";
+  wait_for_screen("02-in-between", [&](const Image& img) { return card(img).has_value(); });
+  keys({"-M", "shift", "-k", "Tab", "-m", "shift", "-s", "100", "-k", "Return"});
+  EXPECT_TRUE(wait_until([&] { return saved_step() == 0; })) << "Shift+Tab reached Back";
+  wait_for_screen("03-welcome-again", [&](const Image& img) { return card(img).has_value(); });
+  keys({"-k", "Return"});
+  EXPECT_TRUE(wait_until([&] { return saved_step() == 1; }));
+  wait_for_screen("04-in-between-again", [&](const Image& img) { return card(img).has_value(); });
+
+  // Escape puts the tour away for now: not completed, so the next login shows it again.
+  keys({"-k", "Escape"});
+  wait_for_screen("05-put-away",
+                  [&](const Image& img) { return !card(img) && img.at(10, 10) == kWhite; });
+  EXPECT_FALSE(completed());
+  EXPECT_EQ(saved_step(), 1);
+  run({"--autostart"});
+  wait_for_screen("06-back-at-login", [&](const Image& img) { return card(img).has_value(); });
+  EXPECT_EQ(saved_step(), 1);
+
+  keys({"-k", "Return"});
+  EXPECT_TRUE(wait_until([&] { return saved_step() == 2; }));
+  wait_for_screen("07-last", [&](const Image& img) { return card(img).has_value(); });
+  keys({"-k", "Return"});  // Finish
+  EXPECT_TRUE(wait_until([&] { return completed(); }));
 }
 
 // The key step on each configuration Hyprland may run: a Lua configuration (eval), the old

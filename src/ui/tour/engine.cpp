@@ -265,6 +265,14 @@ void TourEngine::skip() {
   if (state_) end_tour();
 }
 
+void TourEngine::put_away() {
+  if (!state_) return;
+  restore_pending_rebind();
+  cancel_timers();
+  close_overlay();
+  state_.reset();
+}
+
 void TourEngine::show_me() {
   if (!state_) return;
   if (const auto& launch = state_->steps[state_->index].launch)

@@ -144,7 +144,10 @@ class TourEngine {
   void previous_step();  // "Back"
   void next_step();      // "Next" / "Finish"
   void skip();           // "Skip tour"
-  void show_me();        // "Show me"
+  // Escape: the tour goes off the screen with its progress kept, not completed, so that the
+  // next `--autostart` shows it again at the same step.
+  void put_away();
+  void show_me();  // "Show me"
 
   // Takes the tour off the screen and stops its timers without recording anything, for a
   // process that is going away.

@@ -20,7 +20,8 @@ std::optional<OverlayPlan> plan_overlay(const RenderRequest& request, std::optio
   plan.callout.counter = std::format("Step {} of {}", request.index + 1, request.count);
   plan.callout.back_sensitive = request.index > 0;
   plan.callout.main_label = request.last ? "Finish" : "Next";
-  plan.callout.focus_main = request.confirmed;
+  plan.callout.takes_keyboard = !request.step.success_event && !request.step.target_window_class;
+  plan.callout.focus_main = request.confirmed || plan.callout.takes_keyboard;
   return plan;
 }
 

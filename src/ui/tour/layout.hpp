@@ -22,6 +22,10 @@ struct CalloutPlan {
   bool back_sensitive = false;
   std::string main_label;   // "Next" or "Finish"
   bool focus_main = false;  // the main button takes the keyboard focus
+  // The card holds the keyboard while it is shown: for steps that wait for none of the user's
+  // own keys or windows. Otherwise it takes the keyboard only when clicked, so that typing
+  // reaches the user's programs.
+  bool takes_keyboard = false;
 };
 
 struct OverlayPlan {

@@ -25,7 +25,7 @@ void defer(const Actions& actions, std::function<void()> TourActions::* which) {
       Glib::PRIORITY_HIGH);
 }
 
-enum class Keyboard { None, OnDemand };
+enum class Keyboard { None, OnDemand, Exclusive };
 
 // A borderless window on the overlay layer of `monitor`. Nothing else in the program places a
 // window through layer-shell.
@@ -37,9 +37,10 @@ std::unique_ptr<Gtk::Window> layer_window(const Glib::RefPtr<Gdk::Monitor>& moni
   GtkWindow* w = window->gobj();
   gtk_layer_init_for_window(w);
   gtk_layer_set_layer(w, GTK_LAYER_SHELL_LAYER_OVERLAY);
-  gtk_layer_set_keyboard_mode(w, keyboard == Keyboard::OnDemand
-                                     ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
-                                     : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+  gtk_layer_set_keyboard_mode(
+      w, keyboard == Keyboard::Exclusive  ? GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE
+         : keyboard == Keyboard::OnDemand ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
+                                          : GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
   gtk_layer_set_monitor(w, monitor->gobj());
   return window;
 }
@@ -50,6 +51,10 @@ void anchor(Gtk::Window& window, std::initializer_list<GtkLayerShellEdge> edges)
 
 std::unique_ptr<Gtk::Window> mask_window(const Glib::RefPtr<Gdk::Monitor>& monitor) {
   auto window = layer_window(monitor, Keyboard::None);
+  // Only dimming: nothing in it for assistive technology to announce.
+  window->set_title("Tour dimming");
+  gtk_accessible_update_state(GTK_ACCESSIBLE(window->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
+                              -1);
   auto* dim = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   dim->add_css_class("tour-mask");
   dim->set_hexpand(true);
@@ -106,7 +111,10 @@ Gtk::Button* button(const Glib::ustring& text, const Actions& actions,
 
 void build_callout(StepOverlay& overlay, const Glib::RefPtr<Gdk::Monitor>& monitor,
                    const RenderRequest& request, const CalloutPlan& plan, const Actions& actions) {
-  auto window = layer_window(monitor, Keyboard::OnDemand);
+  auto window =
+      layer_window(monitor, plan.takes_keyboard ? Keyboard::Exclusive : Keyboard::OnDemand);
+  // The card's name for screen readers is the step's title.
+  window->set_title(request.step.title);
   if (plan.margins) {
     anchor(*window, {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_TOP});
     gtk_layer_set_margin(window->gobj(), GTK_LAYER_SHELL_EDGE_LEFT, plan.margins->left);
@@ -156,12 +164,13 @@ void build_callout(StepOverlay& overlay, const Glib::RefPtr<Gdk::Monitor>& monit
                 baseline);
   window->set_default_size(kCalloutWidth, height);
 
-  // Escape leaves the tour from the keyboard, as "Skip tour" does with the pointer.
+  // Escape puts the tour away for now; only "Skip tour" ends it for good. The launcher step
+  // itself asks the user to press Escape (in the launcher, which has the keyboard then).
   auto keys = Gtk::ShortcutController::create();
   keys->add_shortcut(Gtk::Shortcut::create(
       Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
       Gtk::CallbackAction::create([actions](Gtk::Widget&, const Glib::VariantBase&) {
-        defer(actions, &TourActions::skip);
+        defer(actions, &TourActions::put_away);
         return true;
       })));
   window->add_controller(keys);
@@ -207,6 +216,8 @@ void OverlayWindows::render(const RenderRequest& request) {
   build_callout(next, monitor, request, plan->callout, actions_);
   next.callout->present();
   if (plan->callout.focus_main) next.next->grab_focus();
+  // A card that holds the keyboard shows where the focus is from the start.
+  if (plan->callout.takes_keyboard) next.callout->set_focus_visible(true);
 
   // The new picture is up before the old one goes, so the screen never flashes undimmed.
   close();

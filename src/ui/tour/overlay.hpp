@@ -21,6 +21,8 @@ namespace marlguide::ui::tour {
 // handled, never from inside it, so they may close the very window that was clicked.
 struct TourActions {
   std::function<void()> back, next, skip, show_me;
+  // Escape: the tour goes away for now, its progress kept.
+  std::function<void()> put_away;
 };
 
 // The windows of one rendering and the buttons the tests and the keyboard reach.

@@ -132,6 +132,7 @@ void start_tour(const Glib::RefPtr<Gdk::Display>& display) {
                                                     .next = [&engine] { engine.next_step(); },
                                                     .skip = [&engine] { engine.skip(); },
                                                     .show_me = [&engine] { engine.show_me(); },
+                                                    .put_away = [&engine] { engine.put_away(); },
                                                 }));
 }
 

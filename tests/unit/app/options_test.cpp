@@ -137,5 +137,45 @@ TEST(ScreenshotRequestDeathTest, MissingOutputExitsWithMessage) {
               "^marlguide: --screenshot requires --output\n$");
 }
 
+TEST(EarlyAnswer, HelpAndVersionAreFoundOutsideOtherOptionsValues) {
+  const struct {
+    std::vector<std::string_view> args;  // the program name first
+    EarlyAnswer answer;
+  } cases[] = {
+      {{"marlguide", "--help"}, EarlyAnswer::Help},
+      {{"marlguide", "--version"}, EarlyAnswer::Version},
+      {{"marlguide", "--autostart", "--version", "--help"}, EarlyAnswer::Version},
+      {{"marlguide", "--onboard", "--help"}, EarlyAnswer::Help},
+      // The value of another option, whatever it says.
+      {{"marlguide", "--tour-event", "--help"}, EarlyAnswer::None},
+      {{"marlguide", "--output", "--version", "--help"}, EarlyAnswer::Help},
+      {{"marlguide", "--width", "--help"}, EarlyAnswer::None},
+      // Only the exact words; other unknown arguments stay ignored.
+      {{"marlguide", "-h"}, EarlyAnswer::None},
+      {{"marlguide", "--HELP", "--versions", "help"}, EarlyAnswer::None},
+      {{"--help"}, EarlyAnswer::None},  // the program name is not an argument
+      {{"marlguide"}, EarlyAnswer::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(early_answer(c.args), c.answer) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(EarlyAnswer, HelpNamesEveryOptionOnItsOwnLine) {
+  const std::string help = help_text();
+  for (const char* option :
+       {"--onboard", "--autostart", "--suggest", "--tour-event", "--screenshot", "--output",
+        "--width", "--height", "--help", "--version"}) {
+    std::size_t lines = 0;
+    for (std::size_t at = help.find(std::string("\n  ") + option); at != std::string::npos;
+         at = help.find(std::string("\n  ") + option, at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << option;
+  }
+  EXPECT_TRUE(help.ends_with("\n"));
+  EXPECT_TRUE(version_text().starts_with("marlguide "));
+  EXPECT_TRUE(version_text().ends_with("\n"));
+}
+
 }  // namespace
 }  // namespace marlguide::app

@@ -652,6 +652,26 @@ TEST_F(TemporaryRebindTest, WithoutAStoredWayBackTheKeyIsNotRebound) {
   EXPECT_TRUE(engine.active()) << "the tour goes on without the rebind";
 }
 
+TEST_F(TemporaryRebindTest, PuttingTheTourAwayKeepsItsProgressAndGivesTheKeyBack) {
+  state.step = 1;
+  start();
+  journal.clear();
+  engine.put_away();
+  EXPECT_FALSE(engine.active());
+  EXPECT_THAT(journal, ElementsAre("bind SUPER + space -> fuzzel", "clear", "close"));
+  EXPECT_EQ(state.completed, std::nullopt) << "not completed: autostart shows it again";
+  EXPECT_EQ(state.step, 1);
+  EXPECT_THAT(timers.pending(), IsEmpty());
+
+  // The next start resumes at the same step.
+  start();
+  EXPECT_EQ(engine.index(), 1u);
+  journal.clear();
+  engine.put_away();
+  engine.put_away();  // without a tour: nothing
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "close"), 1);
+}
+
 TEST_F(TourEngineTest, DiscardTakesTheTourDownWithoutRecordingAnything) {
   auto s = step("terminal");
   s.target_window_class = "kitty";

@@ -27,6 +27,7 @@ class LayoutTest : public ::testing::Test {
 };
 
 TEST_F(LayoutTest, ATargetGetsStripsAndACardBesideIt) {
+  step_.target_window_class = "kitty";
   const auto plan = plan_overlay(request(1, 5), Rect{100, 50, 800, 600}, kFullHd);
   ASSERT_TRUE(plan.has_value());
   EXPECT_FALSE(plan->full_mask);
@@ -89,6 +90,30 @@ TEST_F(LayoutTest, AConfirmedStepSaysSoAndOffersNextToTheKeyboard) {
     const auto plan = plan_overlay(r, target, kFullHd);
     EXPECT_TRUE(plan->callout.confirmed_line);
     EXPECT_TRUE(plan->callout.focus_main);
+  }
+}
+
+TEST_F(LayoutTest, TheCardHoldsTheKeyboardOnlyWhileTheStepWaitsForNothingOfTheUsers) {
+  const struct {
+    const char* what;
+    std::optional<std::string> window, event, layer;
+    bool takes_keyboard;
+  } cases[] = {
+      {"welcome: nothing to wait for", {}, {}, {}, true},
+      {"panel: a layer surface, nothing to type into", {}, {}, "waybar", true},
+      {"a window of the user's", "kitty", {}, {}, false},
+      {"a key of the user's", {}, "launcher-opened", {}, false},
+      {"both", "kitty", "terminal-opened", {}, false},
+  };
+  for (const auto& c : cases) {
+    step_.target_window_class = c.window;
+    step_.success_event = c.event;
+    step_.target_namespace = c.layer;
+    const auto plan = plan_overlay(request(0, 3), std::nullopt, kFullHd);
+    ASSERT_TRUE(plan.has_value()) << c.what;
+    EXPECT_EQ(plan->callout.takes_keyboard, c.takes_keyboard) << c.what;
+    // Holding the keyboard, the card puts the focus on its main button at once.
+    EXPECT_EQ(plan->callout.focus_main, c.takes_keyboard) << c.what;
   }
 }
 
