@@ -72,12 +72,17 @@ struct StatusTexts {
   std::string running, done, failed;
 };
 
+// Shows the text and tells assistive technology, which does not watch a plain label change.
+void set_status(GtkLabel* label, const std::string& text) {
+  gtk_label_set_text(label, text.c_str());
+  gtk_accessible_announce(GTK_ACCESSIBLE(label), text.c_str(),
+                          GTK_ACCESSIBLE_ANNOUNCEMENT_PRIORITY_MEDIUM);
+}
+
 void run_and_show(std::string_view command, Gtk::Label& label, StatusTexts texts) {
   auto ref = hold(label);
-  gtk_label_set_text(ref.get(), texts.running.c_str());
-  auto show = [ref, texts](bool ok) {
-    gtk_label_set_text(ref.get(), (ok ? texts.done : texts.failed).c_str());
-  };
+  set_status(ref.get(), texts.running);
+  auto show = [ref, texts](bool ok) { set_status(ref.get(), ok ? texts.done : texts.failed); };
 
   auto child = start(shell(command));
   if (!child) {

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "services/exec.hpp"
+#include "ui/accessible.hpp"
 #include "ui/keybind_viewer.hpp"
 #include "ui/learn_view.hpp"
 #include "ui/object_ref.hpp"
@@ -133,6 +134,7 @@ Gtk::Paned* ask_view(GuideSource guides,
   search->add_css_class("view-content");
   auto* entry = Gtk::make_managed<Gtk::Entry>();
   entry->set_placeholder_text("Search guides, keybinds, commands…");
+  set_accessible_label(*entry, "Search");
   search->append(*entry);
   auto* results = Gtk::make_managed<Gtk::ListBox>();
   results->set_selection_mode(Gtk::SelectionMode::NONE);

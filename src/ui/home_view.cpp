@@ -109,6 +109,8 @@ Gtk::Widget* quick_fix_section() {
       services::run_named_with_status(fix.name, fix.command, *Glib::wrap(status.get()));
     });
     fixes->append(*button);
+    // The button is the one focus stop of its fix, not the flow box's cell around it.
+    if (auto* cell = button->get_parent()) cell->set_focusable(false);
   }
   section->append(*status);
   return section;

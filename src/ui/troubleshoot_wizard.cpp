@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/label.h>
+#include <gtkmm/shortcutcontroller.h>
 
 #include <string>
 
@@ -28,6 +29,18 @@ Gtk::Label* label(const std::string& text) {
   auto* l = Gtk::make_managed<Gtk::Label>(text);
   l->set_xalign(0);
   return l;
+}
+
+// A new page takes the focus on its first button, so that keyboard and screen-reader users
+// start at its first choice instead of losing their place.
+void focus_first_button(const std::shared_ptr<GtkBox>& box) {
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(box.get())); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_BUTTON(child)) {
+      gtk_widget_grab_focus(child);
+      return;
+    }
+  }
 }
 
 Gtk::Button* button(const std::string& text) {
@@ -63,6 +76,7 @@ void show_symptom_list(const std::shared_ptr<WizardState>& state) {
     none->add_css_class("dim-label");
     append(box, *none);
   }
+  focus_first_button(box);
 }
 
 void show_node(const std::shared_ptr<WizardState>& state, std::string_view symptom_id,
@@ -111,6 +125,7 @@ void show_node(const std::shared_ptr<WizardState>& state, std::string_view sympt
     show_symptom_list(keep);
   });
   append(box, *again);
+  focus_first_button(box);
 }
 
 Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
@@ -130,8 +145,17 @@ Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
   content->add_css_class("view-content");
   auto state = std::make_shared<WizardState>(
       WizardState{WeakRef<GtkBox>(content->gobj()), content::load_symptoms()});
-  show_symptom_list(state);
   window->set_child(*content);
+  show_symptom_list(state);
+  // Escape closes the wizard, as it does any dialog.
+  auto keys = Gtk::ShortcutController::create();
+  keys->add_shortcut(Gtk::Shortcut::create(
+      Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+      Gtk::CallbackAction::create([window](Gtk::Widget&, const Glib::VariantBase&) {
+        window->close();
+        return true;
+      })));
+  window->add_controller(keys);
   return window;
 }
 

@@ -31,6 +31,7 @@ using testing::children;
 using testing::click;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using testing::has_accessible_label;
 using testing::loop_until;
 
 const content::Keybind kTerminal{"super + return", "Open a terminal", "apps", "kitty",
@@ -106,6 +107,7 @@ TEST_F(AskViewTest, LayoutOfTheSearchAndTheDetailPane) {
   EXPECT_EQ(search().get_spacing(), 8);
   EXPECT_TRUE(search().has_css_class("view-content"));
   EXPECT_EQ(entry().get_placeholder_text(), "Search guides, keybinds, commands\u2026");
+  EXPECT_TRUE(has_accessible_label(entry(), "Search"));
   EXPECT_TRUE(children(search()).at(1)->get_vexpand());
   EXPECT_EQ(results().get_selection_mode(), Gtk::SelectionMode::NONE);
   EXPECT_TRUE(results().get_activate_on_single_click());

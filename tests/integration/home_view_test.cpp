@@ -246,6 +246,12 @@ TEST_F(HomeViewTest, StatusLineShowsTheFixThatFinishedLast) {
 TEST_F(HomeViewTest, FixButtonsWrapOnNarrowPagesAtFourALine) {
   build();
   auto& fixes = as<Gtk::FlowBox>(children(part(2)).at(1));
+  // Each fix is one focus stop: its button, not the cell around it.
+  for (auto* cell : children(fixes)) {
+    EXPECT_FALSE(cell->get_focusable());
+    EXPECT_TRUE(as<Gtk::Button>(children(*cell).at(0)).get_focusable());
+  }
+  EXPECT_EQ(children(fixes).size(), 4u);
   EXPECT_EQ(fixes.get_selection_mode(), Gtk::SelectionMode::NONE);
   EXPECT_EQ(fixes.get_max_children_per_line(), 4u);
   EXPECT_EQ(fixes.get_column_spacing(), 8u);
@@ -307,6 +313,20 @@ TEST_F(HomeViewTest, ReplayTheTourStartsItFromTheFirstStep) {
   };
   EXPECT_TRUE(loop_until(first_step_shown));
   EXPECT_FALSE(window_->get_visible()) << "the main window is left as it was";
+  // For screen readers every tour window has a name: the card the step's title.
+  int cards = 0;
+  for (auto* w : Gtk::Window::list_toplevels()) {
+    if (!w->has_css_class("tour-window") || !w->get_visible()) continue;
+    if (testing::find_all<Gtk::Button>(*w).empty()) {
+      EXPECT_EQ(w->get_title(), "Tour dimming");
+    } else {
+      ++cards;
+      EXPECT_EQ(w->get_title(), "Welcome to MOS");
+      EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(w->gobj())),
+                GTK_ACCESSIBLE_ROLE_WINDOW);
+    }
+  }
+  EXPECT_EQ(cards, 1);
   tour::shutdown_tour();
   testing::drain_main_loop();
 }

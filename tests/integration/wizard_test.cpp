@@ -4,6 +4,7 @@
 
 #include "ui/troubleshoot_wizard.hpp"
 
+#include <giomm/subprocess.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -171,6 +172,42 @@ TEST_F(WizardTest, AnswersLeadForwardAcrossSymptomsAndBackToTheStart) {
   click(button(page(), "No sound"));
   click(button(page(), "Somewhere that does not exist"));
   EXPECT_THAT(shown(), ElementsAre("What's wrong?", "[No sound]"));
+}
+
+TEST_F(WizardTest, EachPageStartsWithTheFocusOnItsFirstChoiceAndEscapeCloses) {
+  symptom("no-sound", no_sound_tree(sandbox_.dir() / "fix.log"));
+  main_->present();
+  ASSERT_TRUE(loop_until([&] { return main_->get_mapped(); }));
+  auto& window = open();
+  window.present();
+  ASSERT_TRUE(loop_until([&] { return window.get_mapped(); }));
+  const auto focused_label = [&]() -> std::string {
+    auto* focus = window.get_focus();
+    auto* b = dynamic_cast<Gtk::Button*>(focus);
+    if (!b && focus) b = dynamic_cast<Gtk::Button*>(focus->get_parent());
+    return b ? std::string(b->get_label()) : std::string("(no button)");
+  };
+  EXPECT_EQ(focused_label(), "No sound");
+  click(button(page(), "No sound"));
+  EXPECT_EQ(focused_label(), "Check the cable") << "the focus moved with the page";
+  click(button(page(), "Still silent"));
+  EXPECT_EQ(focused_label(), "Done that");
+
+  // Escape, pressed on the real keyboard, closes the dialog.
+  WeakRef<GtkWindow> alive(window.gobj());
+  const auto gone = [&] { return !alive.get(); };
+  // A fresh virtual keyboard may lose its first key: pressed again until the dialog is gone.
+  EXPECT_TRUE(loop_until(
+      [&] {
+        auto typing = Gio::Subprocess::create({"wtype", "-s", "300", "-k", "Escape"});
+        bool typed = false;
+        typing->wait_async([&](Glib::RefPtr<Gio::AsyncResult>&) { typed = true; });
+        loop_until([&] { return typed; });
+        return loop_until(gone, std::chrono::milliseconds(700));
+      },
+      std::chrono::seconds(15)));
+  EXPECT_TRUE(loop_until(gone));
+  if (gone()) wizard_ = nullptr;
 }
 
 TEST_F(WizardTest, SymptomWithoutAStartNodeLeadsBackToTheFirstPage) {

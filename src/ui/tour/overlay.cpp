@@ -51,10 +51,8 @@ void anchor(Gtk::Window& window, std::initializer_list<GtkLayerShellEdge> edges)
 
 std::unique_ptr<Gtk::Window> mask_window(const Glib::RefPtr<Gdk::Monitor>& monitor) {
   auto window = layer_window(monitor, Keyboard::None);
-  // Only dimming: nothing in it for assistive technology to announce.
+  // Only dimming, but named all the same for the assistive technology that lists windows.
   window->set_title("Tour dimming");
-  gtk_accessible_update_state(GTK_ACCESSIBLE(window->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
-                              -1);
   auto* dim = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   dim->add_css_class("tour-mask");
   dim->set_hexpand(true);
