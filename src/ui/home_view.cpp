@@ -21,18 +21,16 @@
 namespace marlguide::ui {
 namespace {
 
-struct QuickFix {
-  const char* name;  // the button's label and the status line's subject
-  const char* command;
-};
-
 constexpr QuickFix kQuickFixes[] = {
     {"Fix sound",
      "systemctl --user restart wireplumber pipewire pipewire.socket pipewire-pulse "
      "pipewire-pulse.socket"},
     {"Reconnect Wi-Fi", "nmcli radio wifi off && sleep 1 && nmcli radio wifi on"},
-    {"Update everything", "mos-update"},
-    {"Create backup", "snapper -c root create --description 'marlguide manual backup'"},
+    // The updater asks questions and a snapshot needs the administrator's password: both run
+    // in a terminal, where the user sees them through.
+    {"Update everything", "kitty --hold mos-update"},
+    {"Create backup",
+     "kitty --hold pkexec snapper -c root create --description 'marlguide manual backup'"},
 };
 
 Gtk::Widget* header_row(Gtk::Window& main_window, DisplayMode mode) {
@@ -117,6 +115,8 @@ Gtk::Widget* quick_fix_section() {
 }
 
 }  // namespace
+
+std::span<const QuickFix> quick_fixes() { return kQuickFixes; }
 
 HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Window& main_window,
                          DisplayMode mode) {

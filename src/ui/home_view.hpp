@@ -4,12 +4,20 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/window.h>
 
+#include <span>
 #include <vector>
 
 #include "config/display_mode.hpp"
 #include "content/keybinds.hpp"
 
 namespace marlguide::ui {
+
+// One of the Home page's quick fixes: its button's label and the shell command it runs.
+struct QuickFix {
+  const char* name;  // the button's label and the status line's subject
+  const char* command;
+};
+std::span<const QuickFix> quick_fixes();
 
 struct HomeView {
   Gtk::Widget* root = nullptr;

@@ -194,6 +194,10 @@ TEST_F(HomeViewTest, QuickFixesRunTheirCommandsAndReportInTheStatusLine) {
   const fs::path sleep = sandbox_.recorder("sleep");
   const fs::path update = sandbox_.recorder("mos-update");
   const fs::path snapper = sandbox_.recorder("snapper");
+  // A terminal that runs its command and stays (the stand-in ends with it), and pkexec
+  // granting at once.
+  sandbox_.program("kitty", "[ \"$1\" = --hold ] && shift\nexec \"$@\"");
+  sandbox_.program("pkexec", "exec \"$@\"");
   const struct {
     const char* name;
     std::vector<std::pair<fs::path, std::string>> calls;

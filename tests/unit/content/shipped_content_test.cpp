@@ -16,13 +16,16 @@
 #include "content/markdown.hpp"
 #include "content/symptoms.hpp"
 #include "content/tour.hpp"
+#include "services/captured_run.hpp"
 #include "test_files.hpp"
+#include "ui/home_view.hpp"
 
 namespace marlguide::content {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::stderr_of;
+using namespace std::chrono_literals;
 
 fs::path source_root() {
   const char* root = std::getenv("MARLGUIDE_SOURCE_ROOT");
@@ -167,6 +170,79 @@ TEST(ShippedContent, OnboardingTourLoadsAndItsKeysExist) {
       EXPECT_TRUE(step.launch) << step.id;
     }
   }
+}
+
+// Every command the content and the Home page run, with where it comes from.
+std::vector<std::pair<std::string, std::string>> shipped_commands() {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto add_runs = [&](const std::string& where, const std::string& text) {
+    for (const auto& block : parse_blocks(text)) {
+      const std::vector<Span>* spans = nullptr;
+      if (const auto* p = std::get_if<Paragraph>(&block)) spans = &p->spans;
+      if (const auto* b = std::get_if<Bullet>(&block)) spans = &b->spans;
+      if (!spans) continue;
+      for (const auto& span : *spans)
+        if (const auto* run = std::get_if<RunButton>(&span)) out.emplace_back(where, run->command);
+    }
+  };
+  for (const auto& guide : load_guides(content_root(), "/nonexistent/user/content")) {
+    add_runs(guide.id, guide_text(guide, false));
+    add_runs(guide.id + " (beginner)", guide_text(guide, true));
+  }
+  for (const auto& step : load_tour(content_root() / "tours/onboarding.toml")) {
+    add_runs("tour " + step.id, step.body);
+    if (step.launch) out.emplace_back("tour " + step.id + " launch", *step.launch);
+  }
+  const std::array<fs::path, 1> dirs{content_root() / "troubleshooting/_symptoms"};
+  for (const auto& [symptom, nodes] : load_symptoms(dirs))
+    for (const auto& node : nodes)
+      if (node.fix) out.emplace_back(symptom + ":" + node.id, node.fix->command);
+  for (const auto& fix : ui::quick_fixes()) out.emplace_back(fix.name, fix.command);
+  return out;
+}
+
+TEST(ShippedContent, EveryCommandIsShellAndTheUserSeesWhatNeedsThemThrough) {
+  const auto commands = shipped_commands();
+  EXPECT_GE(commands.size(), 30u);
+  // Commands that need the administrator's password or ask questions: they run in a terminal
+  // (kitty --hold), and those needing privileges through pkexec there, or a detached run
+  // would fail or wait unseen.
+  const std::array<std::string_view, 4> interactive = {"mos-update", "snapper", "pacman", "sudo"};
+  for (const auto& [where, command] : commands) {
+    SCOPED_TRACE(where + ": " + command);
+    const auto syntax = services::run_captured("sh", {"-n", "-c", command}, 5000ms);
+    EXPECT_TRUE(syntax.success) << syntax.stderr;
+    const bool in_terminal = command.starts_with("kitty --hold ");
+    for (const auto word : interactive) {
+      if (command.find(word) != std::string::npos) {
+        EXPECT_TRUE(in_terminal) << word;
+      }
+    }
+    const bool system_service = command.find("systemctl ") != std::string::npos &&
+                                command.find("systemctl --user ") == std::string::npos;
+    const bool changes_snapshots = command.find("snapper ") != std::string::npos &&
+                                   command.find(" create") != std::string::npos;
+    if (system_service || changes_snapshots) {
+      EXPECT_TRUE(in_terminal);
+      EXPECT_NE(command.find("pkexec "), std::string::npos);
+    }
+    // A folder is made before it is opened.
+    if (command.find("xdg-open ~/Pictures/Screenshots") != std::string::npos) {
+      EXPECT_NE(command.find("mkdir -p ~/Pictures/Screenshots"), std::string::npos);
+    }
+  }
+}
+
+TEST(ShippedContent, TextsTellHyprlandsLuaConfigurationAndWhatKeysReallyDo) {
+  std::string all;
+  for (const auto& guide : load_guides(content_root(), "/nonexistent/user/content"))
+    all += guide_text(guide, false) + guide_text(guide, true);
+  for (const auto& step : load_tour(content_root() / "tours/onboarding.toml")) all += step.body;
+  // Refused under a Lua configuration, or the old dispatch syntax it no longer reads.
+  for (const char* refused :
+       {"hyprctl keyword bind", "hyprctl keyword monitor HDMI", "hyprctl dispatch exec",
+        "hyprctl dispatch workspace", "without following it", "in a few seconds"})
+    EXPECT_EQ(all.find(refused), std::string::npos) << refused;
 }
 
 }  // namespace
