@@ -323,6 +323,11 @@ TEST_F(HomeViewTest, ReplayTheTourStartsItFromTheFirstStep) {
     if (!w->has_css_class("tour-window") || !w->get_visible()) continue;
     if (testing::find_all<Gtk::Button>(*w).empty()) {
       EXPECT_EQ(w->get_title(), "Tour dimming");
+      char* error = gtk_test_accessible_check_state(GTK_ACCESSIBLE(w->gobj()),
+                                                    GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+      EXPECT_EQ(error, nullptr) << "the dimming is hidden from screen readers: "
+                                << (error ? error : "");
+      g_free(error);
     } else {
       ++cards;
       EXPECT_EQ(w->get_title(), "Welcome to MOS");

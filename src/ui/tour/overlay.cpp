@@ -210,7 +210,13 @@ void OverlayWindows::render(const RenderRequest& request) {
   StepOverlay next;
   if (plan->full_mask) next.masks.push_back(full_mask(monitor));
   for (const auto& strip : plan->strips) next.masks.push_back(strip_window(monitor, strip));
-  for (auto& mask : next.masks) mask->present();
+  for (auto& mask : next.masks) {
+    mask->present();
+    // Only dimming: hidden from assistive technology. GTK marks a window as shown to it when
+    // it shows it, so the mark comes after.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(mask->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE,
+                                -1);
+  }
   build_callout(next, monitor, request, plan->callout, actions_);
   next.callout->present();
   if (plan->callout.focus_main) next.next->grab_focus();
