@@ -663,17 +663,35 @@ TEST_F(TourTest, StepsThatWaitForNothingOfTheUsersAreDrivenByKeysAlone) {
          "[[step]]\nid = \"middle\"\ntitle = \"In between\"\nbody = \"More.\"\n\n"
          "[[step]]\nid = \"finish\"\ntitle = \"That was all\"\nbody = \"Bye.\"\n";
   start({"--autostart"});
-  wait_for_screen("01-welcome", [&](const Image& img) { return card(img).has_value(); });
+  // Each step's card shows other text: a step is on screen once the card differs from the
+  // last one seen, and the keys wait a moment more for the compositor to give it the keyboard.
+  std::vector<std::uint32_t> last_card;
+  const auto card_pixels = [](const Image& img, const Box& c) {
+    std::vector<std::uint32_t> px;
+    for (int y = c.top; y < c.bottom; ++y)
+      for (int x = c.left; x < c.right; ++x) px.push_back(img.at(x, y));
+    return px;
+  };
+  const auto new_card = [&](const std::string& name) {
+    const auto shot = wait_for_screen(name, [&](const Image& img) {
+      const auto c = card(img);
+      return c && card_pixels(img, *c) != last_card;
+    });
+    if (shot) last_card = card_pixels(*shot, *card(*shot));
+    const char* scale = std::getenv("MARLGUIDE_TEST_TIME_SCALE");
+    std::this_thread::sleep_for(400ms * (scale ? std::max(1, std::atoi(scale)) : 1));
+  };
+  new_card("01-welcome");
 
   keys({"-k", "Return"});  // Next, which has the focus
   EXPECT_TRUE(wait_until([&] { return saved_step() == 1; })) << "Enter did Next";
-  wait_for_screen("02-in-between", [&](const Image& img) { return card(img).has_value(); });
+  new_card("02-in-between");
   keys({"-M", "shift", "-k", "Tab", "-m", "shift", "-s", "100", "-k", "Return"});
   EXPECT_TRUE(wait_until([&] { return saved_step() == 0; })) << "Shift+Tab reached Back";
-  wait_for_screen("03-welcome-again", [&](const Image& img) { return card(img).has_value(); });
+  new_card("03-welcome-again");
   keys({"-k", "Return"});
   EXPECT_TRUE(wait_until([&] { return saved_step() == 1; }));
-  wait_for_screen("04-in-between-again", [&](const Image& img) { return card(img).has_value(); });
+  new_card("04-in-between-again");
 
   // Escape puts the tour away for now: not completed, so the next login shows it again.
   keys({"-k", "Escape"});
@@ -682,12 +700,13 @@ TEST_F(TourTest, StepsThatWaitForNothingOfTheUsersAreDrivenByKeysAlone) {
   EXPECT_FALSE(completed());
   EXPECT_EQ(saved_step(), 1);
   run({"--autostart"});
-  wait_for_screen("06-back-at-login", [&](const Image& img) { return card(img).has_value(); });
+  last_card.clear();
+  new_card("06-back-at-login");
   EXPECT_EQ(saved_step(), 1);
 
   keys({"-k", "Return"});
   EXPECT_TRUE(wait_until([&] { return saved_step() == 2; }));
-  wait_for_screen("07-last", [&](const Image& img) { return card(img).has_value(); });
+  new_card("07-last");
   keys({"-k", "Return"});  // Finish
   EXPECT_TRUE(wait_until([&] { return completed(); }));
 }
