@@ -43,7 +43,8 @@ long peak_kib() {
 }  // namespace
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / std::format("marlguide-bench-readers-{}", getpid());
+  const fs::path dir =
+      fs::temp_directory_path() / std::format("marlguide-bench-readers-{}", getpid());
   fs::create_directories(dir);
   std::string many_keys = "{";
   for (int i = 0; many_keys.size() < (1 << 20) - 20; ++i)
@@ -51,9 +52,9 @@ int main() {
   many_keys += "}";
   const std::vector<std::pair<std::string, std::string>> files = {
       {"1 MB nested 500,000 deep", "{\"bindings\": " + std::string((1 << 20) - 13, '[')},
-      {"1 MB string in one binding",
-       "{\"bindings\": [{\"action\": \"exec\", \"command\": \"" + std::string((1 << 20) - 60, 'x') +
-           "\", \"key\": \"U\"}]}"},
+      {"1 MB string in one binding", "{\"bindings\": [{\"action\": \"exec\", \"command\": \"" +
+                                         std::string((1 << 20) - 60, 'x') +
+                                         "\", \"key\": \"U\"}]}"},
       {"1 MB of keys in one object", many_keys},
       // Last: the peak memory only grows, so each row shows the most any read so far took.
       {"10 MB of valid bindings", valid_bindings(10 << 20)},
