@@ -89,10 +89,6 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   stack->set_hexpand(true);
   stack->set_vexpand(true);
   stack->set_transition_type(Gtk::StackTransitionType::SLIDE_LEFT_RIGHT);
-  // Only the page on show is measured: a page that is not shown (a large guide library's
-  // sidebar above all) costs nothing before it is opened.
-  stack->set_hhomogeneous(false);
-  stack->set_vhomogeneous(false);
 
   HomeView home = build_home_view(*keybinds, *window, mode);
   stack->add(*home.root, "home", "Home");

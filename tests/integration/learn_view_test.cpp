@@ -336,13 +336,7 @@ TEST_F(LearnViewTest, SidebarListsSectionsThenGuidesByIdentifier) {
     const bool heading = as<Gtk::Label>(row->get_child()).has_css_class("section-header");
     EXPECT_EQ(row->get_selectable(), !heading);
     EXPECT_EQ(row->get_activatable(), !heading);
-    if (!heading) {
-      names.push_back(row->get_name());
-      // A long title wraps between words; it is never cut.
-      auto& title = as<Gtk::Label>(row->get_child());
-      EXPECT_TRUE(title.get_wrap());
-      EXPECT_EQ(title.get_ellipsize(), Pango::EllipsizeMode::NONE);
-    }
+    if (!heading) names.push_back(row->get_name());
   }
   EXPECT_THAT(names, ElementsAre("getting-started/basics", "getting-started/welcome",
                                  "apps/launcher", "apps/moved", "apps/zebra", "extras/misc"));

@@ -149,11 +149,8 @@ void TourEngine::compositor_reloaded() {
 }
 
 void TourEngine::end_tour() {
-  restore_pending_rebind();
-  cancel_timers();
-  close_overlay();
+  put_away();
   seams_.state.set_onboarding_completed(true);
-  state_.reset();
 }
 
 void put_back_pending_rebind(StateStore& state, Compositor& compositor) {
