@@ -1,5 +1,5 @@
-// The TOML record decoders (guide metadata, symptom trees, the tour) over arbitrary bytes:
-// each either decodes the text or rejects it with one line.
+// The TOML record decoders (guide metadata, symptom trees, the tour and the translations of
+// both) over arbitrary bytes: each either decodes the text or rejects it with one line.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_rejection(content::parse_guide_meta(text));
   check_rejection(content::parse_tour(text));
+  check_rejection(content::parse_tour_translation(text));
+  check_rejection(content::parse_symptom_translation(text));
   const auto nodes = content::parse_symptom_file(text);
   check_rejection(nodes);
   if (nodes) {

@@ -12,6 +12,7 @@
 #include "config/state.hpp"
 #include "ui/tour/tour.hpp"
 #include "ui/window.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::app {
 namespace {
@@ -22,7 +23,7 @@ struct Suggestion {
 };
 
 constexpr Suggestion kSuggestions[] = {
-    {"monitor-setup", "New monitor detected — want to set up your display layout?"},
+    {"monitor-setup", N_("New monitor detected — want to set up your display layout?")},
 };
 
 // The main window of this process, built by the first command line and reused by every later
@@ -39,7 +40,7 @@ MainWindowSlot& main_window_slot() {
 void show_suggestion(const ui::MainWindow& main, std::string_view name) {
   for (const auto& s : kSuggestions) {
     if (s.name != name) continue;
-    main.suggestion_label->set_text(std::string(s.text));
+    main.suggestion_label->set_text(translate(s.text));
     main.suggestion_revealer->set_reveal_child(true);
     return;
   }

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <format>
 
 #include "marlguide_version.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::app {
 namespace {
@@ -80,21 +82,34 @@ EarlyAnswer early_answer(std::span<const std::string_view> args) {
 }
 
 std::string help_text() {
-  return "Usage: marlguide [OPTION...]\n"
-         "The help centre of the MOS desktop: guides, key bindings, quick fixes and the welcome "
-         "tour.\n"
-         "\n"
-         "  --onboard            start the welcome tour from its first step\n"
-         "  --autostart          start the welcome tour at login, until it has been completed\n"
-         "  --suggest NAME       show a suggestion on the Home page (monitor-setup)\n"
-         "  --tour-event NAME    tell the running tour that the user did a step\n"
-         "  --screenshot VIEW    save a picture of one view and exit (home, learn, ask, "
-         "troubleshoot-wizard)\n"
-         "  --output FILE        the PNG file --screenshot writes\n"
-         "  --width N            the picture's width in pixels (default 1920)\n"
-         "  --height N           the picture's height in pixels (default 1080)\n"
-         "  --help               print this help and exit\n"
-         "  --version            print the version and exit\n";
+  struct Line {
+    std::string_view option;
+    const char* description;
+  };
+  // The options and their values are typed as they are; only the descriptions are translated.
+  static constexpr Line kLines[] = {
+      {"--onboard", N_("start the welcome tour from its first step")},
+      {"--autostart", N_("start the welcome tour at login, until it has been completed")},
+      // TRANSLATORS: "monitor-setup" is the name to give after --suggest: keep it as it is.
+      {"--suggest NAME", N_("show a suggestion on the Home page (monitor-setup)")},
+      {"--tour-event NAME", N_("tell the running tour that the user did a step")},
+      // TRANSLATORS: the names in brackets are the views to give after --screenshot: keep them.
+      {"--screenshot VIEW", N_("save a picture of one view and exit (home, learn, ask, "
+                               "troubleshoot-wizard)")},
+      {"--output FILE", N_("the PNG file --screenshot writes")},
+      {"--width N", N_("the picture's width in pixels (default 1920)")},
+      {"--height N", N_("the picture's height in pixels (default 1080)")},
+      {"--help", N_("print this help and exit")},
+      {"--version", N_("print the version and exit")},
+  };
+  // TRANSLATORS: the first line of --help; "marlguide" is the command and stays as it is.
+  std::string text = std::string(_("Usage: marlguide [OPTION...]")) + "\n" +
+                     _("The help centre of the MOS desktop: guides, key bindings, quick fixes and "
+                       "the welcome tour.") +
+                     "\n\n";
+  for (const auto& line : kLines)
+    text += std::format("  {:<20} {}\n", line.option, gettext(line.description));
+  return text;
 }
 
 std::string version_text() { return "marlguide " MARLGUIDE_VERSION "\n"; }

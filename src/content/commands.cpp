@@ -2,18 +2,22 @@
 
 #include <array>
 
+#include "util/i18n.hpp"
+
 namespace marlguide::content {
 namespace {
 
+// The descriptions are marked for translation and shown translated; the names are commands.
 constexpr std::array<CommandEntry, 8> kCommands{{
-    {"mos-update", "Update both the system (pacman) and the marl ecosystem (marlsync) in one go."},
-    {"mos-settings", "Open MOS Settings."},
-    {"marllaunch", "Open the app launcher."},
-    {"marljot", "Open notes/reminders."},
-    {"marltask", "Open the notes/task manager."},
-    {"marlwall", "Open the wallpaper picker."},
-    {"marlpaste", "Open clipboard history."},
-    {"marlnet", "Manage Wi-Fi profiles."},
+    {"mos-update",
+     N_("Update both the system (pacman) and the marl ecosystem (marlsync) in one go.")},
+    {"mos-settings", N_("Open MOS Settings.")},
+    {"marllaunch", N_("Open the app launcher.")},
+    {"marljot", N_("Open notes/reminders.")},
+    {"marltask", N_("Open the notes/task manager.")},
+    {"marlwall", N_("Open the wallpaper picker.")},
+    {"marlpaste", N_("Open clipboard history.")},
+    {"marlnet", N_("Manage Wi-Fi profiles.")},
 }};
 
 }  // namespace

@@ -119,6 +119,12 @@ std::vector<std::string> TomlFields::string_list(std::string_view key) const {
   return out;
 }
 
+std::optional<std::vector<std::string>> TomlFields::optional_string_list(
+    std::string_view key) const {
+  if (!find(key)) return std::nullopt;
+  return string_list(key);
+}
+
 std::optional<std::uint32_t> TomlFields::optional_u32(std::string_view key) const {
   const auto* node = find(key);
   if (!node) return std::nullopt;
@@ -165,6 +171,22 @@ std::vector<TomlFields> TomlFields::table_list(std::string_view key) const {
     const auto* t = item.as_table();
     if (!t) wrong_type(key, item, "a table");
     out.emplace_back(*t);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, TomlFields>> TomlFields::table_map(std::string_view key) const {
+  const auto* node = find(key);
+  if (!node) return {};
+  const auto* table = node->as_table();
+  if (!table) wrong_type(key, *node, "a table");
+  std::vector<std::pair<std::string, TomlFields>> out;
+  out.reserve(table->size());
+  const TomlFields inner(*table);
+  for (const auto& [name, value] : *table) {
+    const auto* t = value.as_table();
+    if (!t) inner.wrong_type(name.str(), value, "a table");
+    out.emplace_back(std::string(name.str()), TomlFields(*t));
   }
   return out;
 }

@@ -40,11 +40,15 @@ class TomlFields {
   std::string string(std::string_view key) const;
   std::optional<std::string> optional_string(std::string_view key) const;
   std::vector<std::string> string_list(std::string_view key) const;  // absent: empty
+  std::optional<std::vector<std::string>> optional_string_list(std::string_view key) const;
   std::optional<std::uint32_t> optional_u32(std::string_view key) const;
   std::optional<std::uint64_t> optional_u64(std::string_view key) const;
   std::optional<bool> optional_bool(std::string_view key) const;
   std::optional<TomlFields> optional_table(std::string_view key) const;
   std::vector<TomlFields> table_list(std::string_view key) const;  // absent: empty
+  // The table `key` whose every value is a table, as (key, fields) pairs in key order; absent:
+  // empty.
+  std::vector<std::pair<std::string, TomlFields>> table_map(std::string_view key) const;
 
   // Rejects the value of `key` with "invalid value for `key`: <message>".
   [[noreturn]] void invalid_value(std::string_view key, std::string_view message) const;

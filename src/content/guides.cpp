@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "content/decode.hpp"
+#include "content/language.hpp"
 #include "content/roots.hpp"
 #include "content/text.hpp"
 #include "util/message.hpp"
@@ -42,7 +43,18 @@ std::vector<fs::path> subdirectories(const fs::path& dir) {
   return found;
 }
 
-void scan_root(const fs::path& root, GuideMap& guides) {
+// Puts the title and tags of the first language that translates each into `meta`.
+void choose_translation(GuideMeta& meta, std::span<const std::string> languages) {
+  bool title_chosen = false, tags_chosen = false;
+  for (const auto& language : languages) {
+    const auto it = meta.translations.find(language);
+    if (it == meta.translations.end()) continue;
+    if (!title_chosen && it->second.title) meta.title = *it->second.title, title_chosen = true;
+    if (!tags_chosen && it->second.tags) meta.tags = *it->second.tags, tags_chosen = true;
+  }
+}
+
+void scan_root(const fs::path& root, std::span<const std::string> languages, GuideMap& guides) {
   for (const auto& category_dir : subdirectories(root)) {
     const std::string category_name = to_valid_utf8(category_dir.filename().native());
     for (const auto& guide_dir : subdirectories(category_dir)) {
@@ -56,8 +68,10 @@ void scan_root(const fs::path& root, GuideMap& guides) {
         report("{} failed to parse, skipping", meta_path.native());
         continue;
       }
+      choose_translation(*meta, languages);
       Guide guide{to_valid_utf8(guide_dir.filename().native()),
-                  meta->category.value_or(category_name), std::move(*meta), guide_dir};
+                  meta->category.value_or(category_name), std::move(*meta), guide_dir,
+                  std::vector<std::string>(languages.begin(), languages.end())};
       auto key = std::make_pair(guide.category, guide.id);
       guides.insert_or_assign(std::move(key), std::move(guide));
     }
@@ -85,6 +99,10 @@ std::expected<GuideMeta, std::string> parse_guide_meta(std::string_view text) {
     meta.related = t.string_list("related");
     meta.estimated_minutes = t.optional_u32("estimated_minutes").value_or(0);
     meta.category = t.optional_string("category");
+    for (const auto& [language, fields] : t.table_map("translations")) {
+      meta.translations.emplace(language, GuideTranslation{fields.optional_string("title"),
+                                                           fields.optional_string_list("tags")});
+    }
     return meta;
   });
 }
@@ -94,12 +112,15 @@ int category_rank(std::string_view category) {
   return static_cast<int>(it - kRankedCategories.begin());
 }
 
-std::vector<Guide> load_guides() { return load_guides(system_content_dir(), user_content_dir()); }
+std::vector<Guide> load_guides() {
+  return load_guides(system_content_dir(), user_content_dir(), content_languages());
+}
 
-std::vector<Guide> load_guides(const fs::path& system_root, const fs::path& user_root) {
+std::vector<Guide> load_guides(const fs::path& system_root, const fs::path& user_root,
+                               std::span<const std::string> languages) {
   GuideMap map;
-  scan_root(system_root, map);
-  scan_root(user_root, map);
+  scan_root(system_root, languages, map);
+  scan_root(user_root, languages, map);
   std::vector<Guide> guides;
   guides.reserve(map.size());
   for (auto& [key, guide] : map) guides.push_back(std::move(guide));
@@ -113,10 +134,18 @@ std::vector<Guide> load_guides(const fs::path& system_root, const fs::path& user
 }
 
 std::string guide_text(const Guide& guide, bool beginner) {
-  if (beginner) {
-    if (auto text = read_utf8_file(guide.path / "content.beginner.md")) return std::move(*text);
+  const auto read = [&](std::string_view name) { return read_utf8_file(guide.path / name); };
+  for (const auto& language : guide.languages) {
+    if (beginner) {
+      if (auto text = read(std::format("content.beginner.{}.md", language)))
+        return std::move(*text);
+    }
+    if (auto text = read(std::format("content.{}.md", language))) return std::move(*text);
   }
-  if (auto text = read_utf8_file(guide.path / "content.md")) return std::move(*text);
+  if (beginner) {
+    if (auto text = read("content.beginner.md")) return std::move(*text);
+  }
+  if (auto text = read("content.md")) return std::move(*text);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <format>
 
 #include "content/text.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::content {
 
@@ -26,9 +27,11 @@ std::vector<SearchItem> build_search_index(const std::vector<Guide>& guides,
     std::string haystack = to_lower(row);
     index.push_back({std::move(row), std::move(haystack), bind});
   }
+  // A command is found by the description the page shows, in the user's language.
   for (const auto& command : commands)
     index.push_back({std::string(command.name),
-                     to_lower(std::format("{} {}", command.name, command.description)), command});
+                     to_lower(std::format("{} {}", command.name, translate(command.description))),
+                     command});
   return index;
 }
 

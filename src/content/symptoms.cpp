@@ -1,11 +1,14 @@
 #include "content/symptoms.hpp"
 
+#include <algorithm>
 #include <array>
 #include <system_error>
 
 #include "content/decode.hpp"
+#include "content/language.hpp"
 #include "content/roots.hpp"
 #include "content/text.hpp"
+#include "util/i18n.hpp"
 #include "util/message.hpp"
 
 namespace marlguide::content {
@@ -14,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<KnownSymptom, 2> kKnownSymptoms{{
-    {"no-sound", "No sound"},
-    {"wifi-wont-connect", "Wi-Fi won't connect"},
+    {"no-sound", N_("No sound")},
+    {"wifi-wont-connect", N_("Wi-Fi won't connect")},
 }};
 
 SymptomNode decode_node(const TomlFields& t) {
@@ -31,7 +34,10 @@ SymptomNode decode_node(const TomlFields& t) {
   return node;
 }
 
-void load_directory(const fs::path& dir, SymptomTable& table) {
+// The file each symptom of the table was read from.
+using SymptomFiles = std::map<std::string, fs::path, std::less<>>;
+
+void load_directory(const fs::path& dir, SymptomTable& table, SymptomFiles& files) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return;
@@ -40,7 +46,7 @@ void load_directory(const fs::path& dir, SymptomTable& table) {
     const fs::path& path = it->path();
     if (path.extension() != ".toml") continue;
     const std::string stem = path.stem().native();
-    if (!is_valid_utf8(stem)) continue;
+    if (!is_valid_utf8(stem) || !is_symptom_stem(stem)) continue;
     const auto text = read_utf8_file(path);
     if (!text) continue;
     auto nodes = parse_symptom_file(*text);
@@ -49,6 +55,45 @@ void load_directory(const fs::path& dir, SymptomTable& table) {
       continue;
     }
     table.insert_or_assign(stem, std::move(*nodes));
+    files.insert_or_assign(stem, path);
+  }
+}
+
+// Overlays the texts of the translations beside `file`, text by text: the first language that
+// translates a text wins.
+void apply_translations(std::vector<SymptomNode>& nodes, const fs::path& file,
+                        std::span<const std::string> languages) {
+  struct Chosen {
+    bool prompt = false;
+    std::vector<bool> labels;
+    bool fix = false;
+  };
+  std::vector<Chosen> chosen(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) chosen[i].labels.resize(nodes[i].options.size());
+  for (const auto& language : languages) {
+    const fs::path path = translation_file(file, language);
+    const auto text = read_utf8_file(path);
+    if (!text) continue;
+    const auto translated = parse_symptom_translation(*text);
+    if (!translated) {
+      report("{} failed to parse: {}", path.native(), translated.error());
+      continue;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      SymptomNode& node = nodes[i];
+      const auto it = std::ranges::find(*translated, node.id, &SymptomNodeTranslation::id);
+      if (it == translated->end()) continue;
+      if (!chosen[i].prompt && it->prompt) node.prompt = *it->prompt, chosen[i].prompt = true;
+      for (std::size_t o = 0; o < node.options.size() && o < it->option_labels.size(); ++o) {
+        if (chosen[i].labels[o] || !it->option_labels[o]) continue;
+        node.options[o].label = *it->option_labels[o];
+        chosen[i].labels[o] = true;
+      }
+      if (node.fix && !chosen[i].fix && it->fix_description) {
+        node.fix->description = *it->fix_description;
+        chosen[i].fix = true;
+      }
+    }
   }
 }
 
@@ -64,15 +109,43 @@ std::expected<std::vector<SymptomNode>, std::string> parse_symptom_file(std::str
   });
 }
 
+std::expected<std::vector<SymptomNodeTranslation>, std::string> parse_symptom_translation(
+    std::string_view text) {
+  return decode_toml<std::vector<SymptomNodeTranslation>>(text, [](const TomlFields& t) {
+    std::vector<SymptomNodeTranslation> nodes;
+    for (const auto& node : t.table_list("node")) {
+      SymptomNodeTranslation translation;
+      translation.id = node.string("id");
+      translation.prompt = node.optional_string("prompt");
+      for (const auto& option : node.table_list("options"))
+        translation.option_labels.push_back(option.optional_string("label"));
+      if (const auto fix = node.optional_table("fix"))
+        translation.fix_description = fix->optional_string("description");
+      nodes.push_back(std::move(translation));
+    }
+    return nodes;
+  });
+}
+
+bool is_symptom_stem(std::string_view stem) {
+  const auto dot = stem.rfind('.');
+  return dot == std::string_view::npos || !is_language_tag(stem.substr(dot + 1));
+}
+
 SymptomTable load_symptoms() {
   const std::array<fs::path, 2> dirs{system_content_dir() / "troubleshooting/_symptoms",
                                      user_content_dir() / "troubleshooting/_symptoms"};
-  return load_symptoms(dirs);
+  return load_symptoms(dirs, content_languages());
 }
 
-SymptomTable load_symptoms(std::span<const fs::path> directories) {
+SymptomTable load_symptoms(std::span<const fs::path> directories,
+                           std::span<const std::string> languages) {
   SymptomTable table;
-  for (const auto& dir : directories) load_directory(dir, table);
+  SymptomFiles files;
+  for (const auto& dir : directories) load_directory(dir, table, files);
+  if (!languages.empty()) {
+    for (const auto& [symptom, file] : files) apply_translations(table[symptom], file, languages);
+  }
   return table;
 }
 

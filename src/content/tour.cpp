@@ -1,8 +1,10 @@
 #include "content/tour.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "content/decode.hpp"
+#include "content/language.hpp"
 #include "content/roots.hpp"
 #include "content/text.hpp"
 #include "util/message.hpp"
@@ -31,6 +33,48 @@ std::expected<std::vector<Step>, std::string> parse_tour(std::string_view text) 
   });
 }
 
+std::expected<std::vector<StepTranslation>, std::string> parse_tour_translation(
+    std::string_view text) {
+  return decode_toml<std::vector<StepTranslation>>(text, [](const TomlFields& t) {
+    std::vector<StepTranslation> steps;
+    for (const auto& s : t.table_list("step")) {
+      steps.push_back(StepTranslation{
+          .id = s.string("id"),
+          .title = s.optional_string("title"),
+          .body = s.optional_string("body"),
+      });
+    }
+    return steps;
+  });
+}
+
+namespace {
+
+// Overlays the texts of the translations beside `file`, field by field: the first language
+// that translates a text wins.
+void apply_translations(std::vector<Step>& steps, const fs::path& file,
+                        std::span<const std::string> languages) {
+  std::vector<bool> has_title(steps.size()), has_body(steps.size());
+  for (const auto& language : languages) {
+    const fs::path path = translation_file(file, language);
+    const auto text = read_utf8_file(path);
+    if (!text) continue;
+    const auto translated = parse_tour_translation(*text);
+    if (!translated) {
+      report("{} failed to parse: {}", path.native(), translated.error());
+      continue;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const auto it = std::ranges::find(*translated, steps[i].id, &StepTranslation::id);
+      if (it == translated->end()) continue;
+      if (!has_title[i] && it->title) steps[i].title = *it->title, has_title[i] = true;
+      if (!has_body[i] && it->body) steps[i].body = *it->body, has_body[i] = true;
+    }
+  }
+}
+
+}  // namespace
+
 fs::path tour_file(const fs::path& system_root, const fs::path& user_root) {
   const fs::path user = user_root / "tours/onboarding.toml";
   std::error_code ec;
@@ -39,10 +83,10 @@ fs::path tour_file(const fs::path& system_root, const fs::path& user_root) {
 }
 
 std::vector<Step> load_onboarding_tour() {
-  return load_tour(tour_file(system_content_dir(), user_content_dir()));
+  return load_tour(tour_file(system_content_dir(), user_content_dir()), content_languages());
 }
 
-std::vector<Step> load_tour(const fs::path& file) {
+std::vector<Step> load_tour(const fs::path& file, std::span<const std::string> languages) {
   const auto text = read_utf8_file(file);
   if (!text) return {};
   auto steps = parse_tour(*text);
@@ -50,6 +94,7 @@ std::vector<Step> load_tour(const fs::path& file) {
     report("{} failed to parse: {}", file.native(), steps.error());
     return {};
   }
+  if (!steps->empty()) apply_translations(*steps, file, languages);
   return std::move(*steps);
 }
 

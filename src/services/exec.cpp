@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "util/i18n.hpp"
 #include "util/message.hpp"
 
 namespace marlguide::services {
@@ -117,13 +118,19 @@ void launch_detached(std::string_view command) {
 }
 
 void run_with_status(std::string_view command, Gtk::Label& label) {
-  run_and_show(command, label,
-               {"Running…", "Done.", "Something went wrong — see the terminal for details."});
+  run_and_show(
+      command, label,
+      {_("Running…"), _("Done."), _("Something went wrong — see the terminal for details.")});
 }
 
 void run_named_with_status(std::string_view name, std::string_view command, Gtk::Label& label) {
-  const std::string n(name);
-  run_and_show(command, label, {n + "…", n + ": done.", n + ": something went wrong."});
+  run_and_show(command, label,
+               {// TRANSLATORS: the status line while a quick fix runs; {} is its name.
+                format_translated(N_("{}…"), name),
+                // TRANSLATORS: the status line once a quick fix has worked; {} is its name.
+                format_translated(N_("{}: done."), name),
+                // TRANSLATORS: the status line when a quick fix failed; {} is its name.
+                format_translated(N_("{}: something went wrong."), name)});
 }
 
 }  // namespace marlguide::services

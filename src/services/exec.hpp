@@ -22,11 +22,11 @@ void launch_detached(std::string_view command);
 // Sets the label to "Running…" at once, then to "Done." or "Something went wrong — see the
 // terminal for details." when the command ends. Returns at once; the label is kept alive
 // until its outcome has been shown. Several runs may share a label: each shows its own
-// outcome when it ends.
+// outcome when it ends. The texts are in the user's language.
 void run_with_status(std::string_view command, Gtk::Label& label);
 
 // As run_with_status, with the texts "<name>…", "<name>: done." and
-// "<name>: something went wrong.".
+// "<name>: something went wrong." (translated; the name is shown as given).
 void run_named_with_status(std::string_view name, std::string_view command, Gtk::Label& label);
 
 // Starts `argv` (the program looked up on PATH) with all three standard streams inherited

@@ -16,6 +16,7 @@
 #include "ui/keybind_viewer.hpp"
 #include "ui/learn_view.hpp"
 #include "ui/object_ref.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
@@ -63,10 +64,11 @@ std::vector<Gtk::Widget*> command_detail(const content::CommandEntry& command) {
   auto* name = Gtk::make_managed<Gtk::Label>(std::string(command.name));
   name->add_css_class("page-title");
   name->set_xalign(0);
-  auto* description = Gtk::make_managed<Gtk::Label>(std::string(command.description));
+  auto* description = Gtk::make_managed<Gtk::Label>(translate(command.description));
   description->set_wrap(true);
   description->set_xalign(0);
-  auto* run = Gtk::make_managed<Gtk::Button>("Run");
+  // TRANSLATORS: the button that starts the command shown above it.
+  auto* run = Gtk::make_managed<Gtk::Button>(C_("command", "Run"));
   run->set_halign(Gtk::Align::START);
   run->signal_clicked().connect(
       [line = std::string(command.name)] { services::launch_detached(line); });
@@ -133,8 +135,9 @@ Gtk::Paned* ask_view(GuideSource guides,
   auto* search = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   search->add_css_class("view-content");
   auto* entry = Gtk::make_managed<Gtk::Entry>();
-  entry->set_placeholder_text("Search guides, keybinds, commands…");
-  set_accessible_label(*entry, "Search");
+  entry->set_placeholder_text(_("Search guides, keybinds, commands…"));
+  // TRANSLATORS: the name screen readers give the search field.
+  set_accessible_label(*entry, C_("search field", "Search"));
   search->append(*entry);
   auto* results = Gtk::make_managed<Gtk::ListBox>();
   results->set_selection_mode(Gtk::SelectionMode::NONE);

@@ -8,6 +8,7 @@
 #include <gtkmm/stringlist.h>
 
 #include <string>
+#include <vector>
 
 #include "config/state.hpp"
 #include "services/exec.hpp"
@@ -17,36 +18,42 @@
 #include "ui/object_ref.hpp"
 #include "ui/tour/tour.hpp"
 #include "ui/troubleshoot_wizard.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
 
 constexpr QuickFix kQuickFixes[] = {
-    {"Fix sound",
+    {N_("Fix sound"),
      "systemctl --user restart wireplumber pipewire pipewire.socket pipewire-pulse "
      "pipewire-pulse.socket"},
-    {"Reconnect Wi-Fi", "nmcli radio wifi off && sleep 1 && nmcli radio wifi on"},
+    {N_("Reconnect Wi-Fi"), "nmcli radio wifi off && sleep 1 && nmcli radio wifi on"},
     // The updater asks questions and a snapshot needs the administrator's password: both run
     // in a terminal, where the user sees them through.
-    {"Update everything", "kitty --hold mos-update"},
-    {"Create backup",
+    {N_("Update everything"), "kitty --hold mos-update"},
+    {N_("Create backup"),
      "kitty --hold pkexec snapper -c root create --description 'marlguide manual backup'"},
 };
 
 Gtk::Widget* header_row(Gtk::Window& main_window, DisplayMode mode) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
 
-  auto* title = Gtk::make_managed<Gtk::Label>("Home");
+  auto* title = Gtk::make_managed<Gtk::Label>(C_("page", "Home"));
   title->add_css_class("page-title");
   title->set_xalign(0);
   title->set_hexpand(true);
   row->append(*title);
 
-  auto modes = Gtk::StringList::create({"Normal", "Beginner", "Dad", "Compact"});
+  // In the order of the modes' positions (mode_from_position).
+  std::vector<Glib::ustring> names;
+  for (auto m :
+       {DisplayMode::Normal, DisplayMode::Beginner, DisplayMode::Dad, DisplayMode::Compact})
+    names.push_back(mode_label(m));
+  auto modes = Gtk::StringList::create(names);
   auto* mode_switch = Gtk::make_managed<Gtk::DropDown>(modes);
   mode_switch->set_selected(static_cast<unsigned>(mode));
-  mode_switch->set_tooltip_text("Display mode");
-  set_accessible_label(*mode_switch, "Display mode");
+  mode_switch->set_tooltip_text(_("Display mode"));
+  set_accessible_label(*mode_switch, _("Display mode"));
   // The window outlives its pages, so a plain pointer is safe here.
   Gtk::Window* window = &main_window;
   mode_switch->property_selected().signal_changed().connect([mode_switch, window] {
@@ -74,8 +81,9 @@ Gtk::Widget* suggestion_banner(Gtk::Revealer*& revealer, Gtk::Label*& label) {
   banner->append(*label);
   auto* dismiss = Gtk::make_managed<Gtk::Button>();
   dismiss->set_icon_name("window-close-symbolic");
-  dismiss->set_tooltip_text("Dismiss");
-  set_accessible_label(*dismiss, "Dismiss");
+  // TRANSLATORS: the button that hides the suggestion banner on the start page.
+  dismiss->set_tooltip_text(C_("banner", "Dismiss"));
+  set_accessible_label(*dismiss, C_("banner", "Dismiss"));
   // The banner's label keeps its text; the next suggestion replaces it.
   dismiss->signal_clicked().connect([r = revealer] { r->set_reveal_child(false); });
   banner->append(*dismiss);
@@ -85,7 +93,8 @@ Gtk::Widget* suggestion_banner(Gtk::Revealer*& revealer, Gtk::Label*& label) {
 
 Gtk::Widget* quick_fix_section() {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-  auto* header = Gtk::make_managed<Gtk::Label>("Quick fixes");
+  // TRANSLATORS: the heading over buttons that each fix a common problem in one click.
+  auto* header = Gtk::make_managed<Gtk::Label>(_("Quick fixes"));
   header->add_css_class("section-header");
   header->set_xalign(0);
   section->append(*header);
@@ -102,9 +111,10 @@ Gtk::Widget* quick_fix_section() {
   status->set_xalign(0);
   status->add_css_class("dim-label");
   for (const auto& fix : kQuickFixes) {
-    auto* button = Gtk::make_managed<Gtk::Button>(fix.name);
-    button->signal_clicked().connect([fix, status = hold(status->gobj())] {
-      services::run_named_with_status(fix.name, fix.command, *Glib::wrap(status.get()));
+    const std::string name = translate(fix.name);
+    auto* button = Gtk::make_managed<Gtk::Button>(name);
+    button->signal_clicked().connect([name, fix, status = hold(status->gobj())] {
+      services::run_named_with_status(name, fix.command, *Glib::wrap(status.get()));
     });
     fixes->append(*button);
     // The button is the one focus stop of its fix, not the flow box's cell around it.
@@ -129,12 +139,12 @@ HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Win
   page->append(*quick_fix_section());
 
   Gtk::Window* window = &main_window;
-  auto* wizard = Gtk::make_managed<Gtk::Button>("Something's wrong?");
+  auto* wizard = Gtk::make_managed<Gtk::Button>(_("Something's wrong?"));
   wizard->set_halign(Gtk::Align::START);
   wizard->signal_clicked().connect([window] { open_wizard(*window); });
   page->append(*wizard);
 
-  auto* tour = Gtk::make_managed<Gtk::Button>("Replay the tour");
+  auto* tour = Gtk::make_managed<Gtk::Button>(_("Replay the tour"));
   tour->set_halign(Gtk::Align::START);
   // From the first step, whether or not it was finished before; the main window stays as it is.
   tour->signal_clicked().connect([window] { tour::restart_tour(window->get_display()); });

@@ -17,12 +17,14 @@
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
 #include "ui/object_ref.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
 
 constexpr const char* kTemporaryNote =
-    "Temporary — resets on reload/login.\nEdit hyprland.lua for a permanent change.";
+    // TRANSLATORS: "hyprland.lua" is the name of the compositor's configuration file.
+    N_("Temporary — resets on reload/login.\nEdit hyprland.lua for a permanent change.");
 
 // The combination with its modifiers as a set, for comparing what two texts bind.
 std::optional<services::KeyCombo> comparable(std::string_view text) {
@@ -48,14 +50,15 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher,
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
   box->set_margin(10);
 
-  auto* note = Gtk::make_managed<Gtk::Label>(kTemporaryNote);
+  auto* note = Gtk::make_managed<Gtk::Label>(_(kTemporaryNote));
   note->add_css_class("dim-label");
   note->set_wrap(true);
   box->append(*note);
 
   auto* entry = Gtk::make_managed<Gtk::Entry>();
-  entry->set_placeholder_text("e.g. super + shift + u");
-  set_accessible_label(*entry, "New key combination");
+  // TRANSLATORS: an example of what to type; the key names stay in English.
+  entry->set_placeholder_text(_("e.g. super + shift + u"));
+  set_accessible_label(*entry, _("New key combination"));
   box->append(*entry);
 
   // What the typed combination already does, and why an apply failed.
@@ -71,7 +74,7 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher,
   failure->set_visible(false);
   box->append(*failure);
 
-  auto* apply = Gtk::make_managed<Gtk::Button>("Apply temporarily");
+  auto* apply = Gtk::make_managed<Gtk::Button>(_("Apply temporarily"));
   apply->add_css_class("suggested-action");
   box->append(*apply);
 
@@ -106,7 +109,7 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher,
       }
       if (auto f = failed.get()) {
         gtk_label_set_text(GTK_LABEL(f.get()),
-                           "Hyprland refused the key — see the terminal for details.");
+                           _("Hyprland refused the key — see the terminal for details."));
         gtk_widget_set_visible(f.get(), TRUE);
       }
     });
@@ -117,8 +120,9 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher,
 
   auto* button = Gtk::make_managed<Gtk::MenuButton>();
   button->set_icon_name("document-edit-symbolic");
-  button->set_tooltip_text("Temporary rebind");
-  set_accessible_label(*button, "Temporary rebind");
+  // TRANSLATORS: the button that binds the action to another key until the next reload.
+  button->set_tooltip_text(_("Temporary rebind"));
+  set_accessible_label(*button, _("Temporary rebind"));
   button->set_popover(*popover);
   return button;
 }
@@ -140,7 +144,9 @@ std::optional<std::string> binding_conflict(std::string_view entry_text,
   if (!wanted) return std::nullopt;
   for (const auto& bind : all)
     if (comparable(bind.combo) == wanted)
-      return std::format("{} is already: {}", bind.combo, bind.description);
+      // TRANSLATORS: shown while typing a new key combination: the combination, then what
+      // it already does ("super + q is already: Close the window").
+      return format_translated(N_("{} is already: {}"), bind.combo, bind.description);
   return std::nullopt;
 }
 
@@ -165,7 +171,8 @@ Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
   box->append(*description);
 
   if (keybind.demo_cmd) {
-    auto* try_it = Gtk::make_managed<Gtk::Button>("Try it");
+    // TRANSLATORS: the button that runs what a key binding does, to see it.
+    auto* try_it = Gtk::make_managed<Gtk::Button>(_("Try it"));
     try_it->signal_clicked().connect(
         [command = *keybind.demo_cmd] { services::launch_detached(command); });
     box->append(*try_it);
@@ -180,13 +187,14 @@ Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
 
 Gtk::Widget* keybinds_section(const std::vector<content::Keybind>& keybinds) {
   auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-  auto* title = Gtk::make_managed<Gtk::Label>("Keybinds");
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Keybinds"));
   title->add_css_class("page-title");
   title->set_xalign(0);
   section->append(*title);
 
   if (keybinds.empty()) {
-    auto* none = Gtk::make_managed<Gtk::Label>("No binds.json found at ~/.config/hypr/binds.json");
+    auto* none =
+        Gtk::make_managed<Gtk::Label>(_("No binds.json found at ~/.config/hypr/binds.json"));
     none->add_css_class("dim-label");
     section->append(*none);
     return section;

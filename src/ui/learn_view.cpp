@@ -16,6 +16,7 @@
 #include "content/text.hpp"
 #include "ui/markdown.hpp"
 #include "ui/object_ref.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
@@ -59,6 +60,16 @@ Gtk::ListBoxRow* guide_row(const content::Guide& guide, const std::string& name)
 }  // namespace
 
 std::string section_title(std::string_view category) {
+  // The categories the program ships have headings a translation can give; any other folder
+  // name is made a heading word by word.
+  static constexpr std::pair<std::string_view, const char*> kKnown[] = {
+      {"getting-started", N_("Getting Started")}, {"daily-use", N_("Daily Use")},
+      {"customization", N_("Customization")},     {"apps", N_("Apps")},
+      {"troubleshooting", N_("Troubleshooting")}, {"advanced", N_("Advanced")},
+  };
+  for (const auto& [name, heading] : kKnown) {
+    if (name == category) return translate(heading);
+  }
   std::string title;
   while (true) {
     const auto dash = category.find('-');

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "util/i18n.hpp"
+
 namespace marlguide::ui {
 
 std::optional<std::string_view> mode_class(DisplayMode mode) {
@@ -16,6 +18,25 @@ std::optional<std::string_view> mode_class(DisplayMode mode) {
       break;
   }
   return std::nullopt;
+}
+
+std::string mode_label(DisplayMode mode) {
+  switch (mode) {
+    case DisplayMode::Beginner:
+      // TRANSLATORS: a display mode: larger text, and guides in their simpler wording.
+      return C_("display mode", "Beginner");
+    case DisplayMode::Dad:
+      // TRANSLATORS: a display mode for someone who rarely uses a computer (a parent, say):
+      // the largest text and buttons, and guides in their simpler wording.
+      return C_("display mode", "Dad");
+    case DisplayMode::Compact:
+      // TRANSLATORS: a display mode with less space around the pages' contents.
+      return C_("display mode", "Compact");
+    case DisplayMode::Normal:
+      break;
+  }
+  // TRANSLATORS: the default display mode.
+  return C_("display mode", "Normal");
 }
 
 DisplayMode mode_from_position(unsigned position) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/display_mode.hpp"
@@ -14,6 +15,9 @@ using config::DisplayMode;
 
 // The CSS class a mode puts on the main window; Normal has none.
 std::optional<std::string_view> mode_class(DisplayMode mode);
+
+// The mode's name as the mode switch shows it, in the user's language.
+std::string mode_label(DisplayMode mode);
 
 // The mode at a drop-down position; positions past the last mode (GTK's "none" included) are
 // Normal.

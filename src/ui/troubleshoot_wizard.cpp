@@ -8,6 +8,7 @@
 #include <string>
 
 #include "services/exec.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
@@ -55,14 +56,14 @@ void show_symptom_list(const std::shared_ptr<WizardState>& state) {
   auto box = clear_page(*state);
   if (!box) return;
 
-  auto* title = label("What's wrong?");
+  auto* title = label(_("What's wrong?"));
   title->add_css_class("page-title");
   append(box, *title);
 
   bool any = false;
   for (const auto& known : content::known_symptoms()) {
     if (!state->symptoms.contains(known.id)) continue;
-    auto* choice = button(std::string(known.title));
+    auto* choice = button(translate(known.title));
     choice->signal_clicked().connect([state, id = std::string(known.id)] {
       // Copies: the page change below releases this handler.
       const auto keep = state;
@@ -72,7 +73,7 @@ void show_symptom_list(const std::shared_ptr<WizardState>& state) {
     any = true;
   }
   if (!any) {
-    auto* none = label("No troubleshooting guides installed.");
+    auto* none = label(_("No troubleshooting guides installed."));
     none->add_css_class("dim-label");
     append(box, *none);
   }
@@ -108,7 +109,8 @@ void show_node(const std::shared_ptr<WizardState>& state, std::string_view sympt
 
   if (node->fix) {
     append(box, *label(node->fix->description));
-    auto* run = button("Run fix");
+    // TRANSLATORS: the button that runs the fix the wizard has just described.
+    auto* run = button(_("Run fix"));
     run->add_css_class("suggested-action");
     append(box, *run);
     auto* status = label("");
@@ -119,7 +121,8 @@ void show_node(const std::shared_ptr<WizardState>& state, std::string_view sympt
     });
   }
 
-  auto* again = button("Start over");
+  // TRANSLATORS: the button that goes back to the wizard's list of problems.
+  auto* again = button(_("Start over"));
   again->signal_clicked().connect([state] {
     const auto keep = state;
     show_symptom_list(keep);
@@ -133,7 +136,7 @@ Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
   auto* window = Gtk::make_managed<Gtk::Window>();
   window->set_transient_for(main_window);
   window->set_modal(true);
-  window->set_title("Something's wrong?");
+  window->set_title(_("Something's wrong?"));
   window->set_default_size(480, 360);
   window->add_css_class("wizard-dialog");
 

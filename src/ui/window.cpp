@@ -17,6 +17,7 @@
 #include "ui/learn_view.hpp"
 #include "ui/modes.hpp"
 #include "ui/tour/tour.hpp"
+#include "util/i18n.hpp"
 #include "util/message.hpp"
 
 namespace marlguide::ui {
@@ -60,7 +61,7 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   // windows); closing it destroys it, which ends the run when it is the last one. Managed, so
   // gtkmm deletes the wrapper when GTK destroys the window.
   auto* window = Gtk::make_managed<Gtk::ApplicationWindow>(app);
-  window->set_title("MOS Help");
+  window->set_title(_("MOS Help"));
   window->set_default_size(880, 600);
 
   // The theme defines the palette's colour names, which the application stylesheet uses.
@@ -91,9 +92,13 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   stack->set_transition_type(Gtk::StackTransitionType::SLIDE_LEFT_RIGHT);
 
   HomeView home = build_home_view(*keybinds, *window, mode);
-  stack->add(*home.root, "home", "Home");
-  stack->add(*learn_view(guides, *keybinds, mode), "learn", "Learn");
-  stack->add(*ask_view(guides, keybinds, mode), "ask", "Ask");
+  // The pages' names stay as they are; their titles are what the switcher shows.
+  // TRANSLATORS: the title of the start page, with the quick fixes and the key bindings.
+  stack->add(*home.root, "home", C_("page", "Home"));
+  // TRANSLATORS: the title of the page of guides.
+  stack->add(*learn_view(guides, *keybinds, mode), "learn", C_("page", "Learn"));
+  // TRANSLATORS: the title of the page that searches guides, key bindings and commands.
+  stack->add(*ask_view(guides, keybinds, mode), "ask", C_("page", "Ask"));
   stack->set_visible_child("home");
 
   auto* switcher = Gtk::make_managed<Gtk::StackSwitcher>();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "marlguide_locale.hpp"
 #include "test_files.hpp"
 
 namespace marlguide::testing {
@@ -155,6 +156,21 @@ TEST_F(InstalledTree, ProgramLoadsTheInstalledContentWithoutAMessage) {
       copy, {"--screenshot", "learn", "--output", (home() / "broken.png").string()});
   EXPECT_EQ(broken.wait_exit(20000ms), 0) << broken.stderr_text();
   EXPECT_THAT(broken.stderr_text(), HasSubstr("failed to parse"));
+}
+
+TEST_F(InstalledTree, GermanCatalogueIsInstalledUnderTheProgramsLocaleDir) {
+  ASSERT_FALSE(binary_.empty());
+  // The locale dir the program was built to read, inside the staging folder.
+  const fs::path locale = stage_ / fs::path(LOCALEDIR).relative_path();
+  ASSERT_TRUE(fs::is_regular_file(locale / "de/LC_MESSAGES/marlguide.mo")) << locale;
+  env_["LANG"] = "en_US.UTF-8";
+  env_["LC_ALL"] = "";
+  env_["LANGUAGE"] = "de";
+  env_["MARLGUIDE_LOCALE_DIR"] = locale.string();
+  Process& help = start_installed(content(), {"--help"});
+  ASSERT_EQ(help.wait_exit(10000ms), 0) << help.stderr_text();
+  EXPECT_TRUE(help.stdout_text().starts_with("Aufruf: marlguide [OPTION …]\n"))
+      << help.stdout_text();
 }
 
 TEST_F(InstalledTree, ThemeLibraryBuildsAFamilyProgramThroughPkgConfig) {

@@ -753,6 +753,80 @@ INSTANTIATE_TEST_SUITE_P(Providers, TourOnEachProvider,
                          ::testing::Values("lua", "hyprlang", "legacy"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The tour in the user's language: the step's texts come from the translation beside the tour
+// file, what the step does from the tour file alone.
+TEST_F(TourTest, AGermanStepShowsItsGermanTextsAndStillRebindsAndConfirms) {
+  open_probe(kBackdrop, kWhite);
+  // German by LANGUAGE, which gettext and the content honour under a locale other than C.
+  env_["LANG"] = "en_US.UTF-8";
+  env_["LANGUAGE"] = "de";
+  env_["LC_ALL"] = "";
+  env_["LC_MESSAGES"] = "";
+  const auto tours = home() / ".local/share/marlguide/content/tours";
+  const auto pixels = [](const Image& img, const Box& c) {
+    std::vector<std::uint32_t> px;
+    for (int y = c.top; y < c.bottom; ++y)
+      for (int x = c.left; x < c.right; ++x) px.push_back(img.at(x, y));
+    return px;
+  };
+
+  // What the card looks like when the tour file itself holds the German texts: once it has
+  // settled (the same card in two captures running), and before the key is pressed.
+  const std::string english = read_file(tours / "onboarding.toml");
+  const toml::table translation =
+      toml::parse_file((source_root() / "tests/integration/fixtures/tour.de.toml").string());
+  const auto german = [&](const char* key) {
+    return *translation["step"][0][key].value<std::string>();
+  };
+  std::string written = english;
+  written.replace(written.find("Press the key"), 13, german("title"));
+  const std::string body = "Press [Show Keybind]super + shift + u[/Show Keybind] now.";
+  written.replace(written.find(body), body.size(), german("body"));
+  std::ofstream(tours / "onboarding.toml") << written;
+  write_state("onboarding = { step = 2 }\n");
+  start({"--autostart"});
+  std::optional<std::vector<std::uint32_t>> last;
+  const auto reference = wait_for_screen("01-german-in-the-tour-file", [&](const Image& img) {
+    const auto c = card(img);
+    if (!c || confirmation_ink(img, *c) != 0) return false;
+    const bool settled = last == pixels(img, *c);
+    last = pixels(img, *c);
+    return settled;
+  });
+  ASSERT_TRUE(reference.has_value());
+  const Box want = *card(*reference);
+  stop_processes();
+  wait_for_screen("02-put-away",
+                  [&](const Image& img) { return !card(img) && img.at(10, 10) == kWhite; });
+
+  // The English tour with its German translation: the same card...
+  std::ofstream(tours / "onboarding.toml") << english;
+  fs::copy_file(source_root() / "tests/integration/fixtures/tour.de.toml",
+                tours / "onboarding.de.toml");
+  write_state("onboarding = { step = 2 }\n");
+  Process& app = start({"--autostart"});
+  ASSERT_TRUE(wait_until([&] { return bound() == only(tour_command()); }))
+      << "bound: " << ::testing::PrintToString(bound());
+  wait_for_screen("03-german-from-the-translation", [&](const Image& img) {
+    const auto c = card(img);
+    return c && c->left == want.left && c->top == want.top && c->right == want.right &&
+           c->bottom == want.bottom && pixels(img, *c) == pixels(*reference, want);
+  });
+
+  // ...over the tour file's key and event: the press runs the user's command and confirms.
+  ASSERT_TRUE(press_bound_key());
+  const auto confirmed = wait_for_screen("04-confirmed", [&](const Image& img) {
+    const auto c = card(img);
+    return c && confirmation_ink(img, *c) > 50;
+  });
+  ASSERT_TRUE(confirmed.has_value());
+  click_main_button(*confirmed);
+  ASSERT_TRUE(wait_until([&] { return saved_step() == 3; }));
+  EXPECT_TRUE(wait_until([&] { return bound() == only(user_command()); }))
+      << "bound: " << ::testing::PrintToString(bound());
+  EXPECT_THAT(app.stderr_text(), Not(HasSubstr("failed to parse")));
+}
+
 TEST_F(TourTest, ABindingHyprlandRefusesLeavesNoRecordAndNextStillWorks) {
   open_probe(kBackdrop, kWhite);
   // A key Hyprland cannot read: eval answers "error: ...".

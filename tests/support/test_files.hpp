@@ -94,6 +94,23 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Sets one category of the C locale for the life of the object. A locale that is missing is a
+// failure: the dev root generates every locale the tests name.
+class ScopedLocale {
+ public:
+  ScopedLocale(int category, const char* name) : category_(category) {
+    previous_ = std::setlocale(category, nullptr);
+    if (!std::setlocale(category, name)) ADD_FAILURE() << "the locale " << name << " is missing";
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  ~ScopedLocale() { std::setlocale(category_, previous_.c_str()); }
+
+ private:
+  int category_;
+  std::string previous_;
+};
+
 // Runs `f` once under each locale that exists on this machine, C.UTF-8 and tr_TR.UTF-8
 // among them (the dev root generates both), and puts the previous locale back. A locale that
 // is missing is a failure: the case-mapping tests mean to run under Turkish rules.

@@ -2,6 +2,8 @@
 
 #include <format>
 
+#include "util/i18n.hpp"
+
 namespace marlguide::ui::tour {
 
 std::optional<OverlayPlan> plan_overlay(const RenderRequest& request, std::optional<Rect> target,
@@ -17,9 +19,11 @@ std::optional<OverlayPlan> plan_overlay(const RenderRequest& request, std::optio
     plan.callout.hint_row = request.hint_due && !request.confirmed && request.step.launch;
   }
   plan.callout.confirmed_line = request.confirmed;
-  plan.callout.counter = std::format("Step {} of {}", request.index + 1, request.count);
+  // TRANSLATORS: the tour's progress, "Step 2 of 5".
+  plan.callout.counter = format_translated(N_("Step {} of {}"), request.index + 1, request.count);
   plan.callout.back_sensitive = request.index > 0;
-  plan.callout.main_label = request.last ? "Finish" : "Next";
+  // TRANSLATORS: the tour's main button, on its last step and on every other.
+  plan.callout.main_label = request.last ? C_("tour", "Finish") : C_("tour", "Next");
   plan.callout.takes_keyboard = !request.step.success_event && !request.step.target_window_class;
   plan.callout.focus_main = request.confirmed || plan.callout.takes_keyboard;
   return plan;

@@ -18,9 +18,9 @@ struct CalloutPlan {
   std::optional<CalloutMargins> margins;
   bool confirmed_line = false;  // "✓ Nice work — click Next to continue."
   bool hint_row = false;        // "Still there?" with "Show me"
-  std::string counter;          // "Step 2 of 5"
+  std::string counter;          // "Step 2 of 5", translated
   bool back_sensitive = false;
-  std::string main_label;   // "Next" or "Finish"
+  std::string main_label;   // "Next" or "Finish", translated
   bool focus_main = false;  // the main button takes the keyboard focus
   // The card holds the keyboard while it is shown: for steps that wait for none of the user's
   // own keys or windows. Otherwise it takes the keyboard only when clicked, so that typing
@@ -39,7 +39,5 @@ struct OverlayPlan {
 // monitor: then nothing at all is shown.
 std::optional<OverlayPlan> plan_overlay(const RenderRequest& request, std::optional<Rect> target,
                                         MonitorSize monitor);
-
-inline constexpr const char* kConfirmedText = "✓ Nice work — click Next to continue.";
 
 }  // namespace marlguide::ui::tour

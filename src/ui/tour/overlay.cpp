@@ -9,6 +9,7 @@
 #include "services/hyprland.hpp"
 #include "ui/markdown.hpp"
 #include "ui/tour/layout.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui::tour {
 namespace {
@@ -52,7 +53,8 @@ void anchor(Gtk::Window& window, std::initializer_list<GtkLayerShellEdge> edges)
 std::unique_ptr<Gtk::Window> mask_window(const Glib::RefPtr<Gdk::Monitor>& monitor) {
   auto window = layer_window(monitor, Keyboard::None);
   // Only dimming, but named all the same for the assistive technology that lists windows.
-  window->set_title("Tour dimming");
+  // TRANSLATORS: the name screen readers may give the dark layer around the tour's card.
+  window->set_title(_("Tour dimming"));
   auto* dim = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   dim->add_css_class("tour-mask");
   dim->set_hexpand(true);
@@ -127,27 +129,32 @@ void build_callout(StepOverlay& overlay, const Glib::RefPtr<Gdk::Monitor>& monit
   title->set_wrap(true);
   card->append(*title);
   card->append(*render_blocks(content::parse_blocks(request.step.body), request.binds));
-  if (plan.confirmed_line) card->append(*label(kConfirmedText, "tour-confirmed"));
+  if (plan.confirmed_line) {
+    // TRANSLATORS: shown once the user has done the tour's step; "Next" is the tour's button.
+    card->append(*label(_("✓ Nice work — click Next to continue."), "tour-confirmed"));
+  }
   if (plan.hint_row) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     row->add_css_class("tour-hint-row");
-    auto* still = label("Still there?", "dim-label");
+    // TRANSLATORS: the tour waits for a window that has not appeared; "Show me" follows.
+    auto* still = label(_("Still there?"), "dim-label");
     still->set_hexpand(true);
     row->append(*still);
-    overlay.show_me = button("Show me", actions, &TourActions::show_me);
+    // TRANSLATORS: the tour's button that does the step for the user.
+    overlay.show_me = button(_("Show me"), actions, &TourActions::show_me);
     row->append(*overlay.show_me);
     card->append(*row);
   }
   card->append(*label(plan.counter, "dim-label"));
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  overlay.skip = button("Skip tour", actions, &TourActions::skip);
+  overlay.skip = button(_("Skip tour"), actions, &TourActions::skip);
   overlay.skip->add_css_class("flat");
   buttons->append(*overlay.skip);
   auto* spacer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
   spacer->set_hexpand(true);
   buttons->append(*spacer);
-  overlay.back = button("Back", actions, &TourActions::back);
+  overlay.back = button(C_("tour", "Back"), actions, &TourActions::back);
   overlay.back->set_sensitive(plan.back_sensitive);
   buttons->append(*overlay.back);
   overlay.next = button(plan.main_label, actions, &TourActions::next);

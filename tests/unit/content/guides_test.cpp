@@ -49,7 +49,28 @@ unknown_key = { anything = 1 }
 )");
   ASSERT_TRUE(full) << full.error();
   EXPECT_EQ(*full,
-            (GuideMeta{"T", Difficulty::Advanced, {"a", "b"}, {"x/y"}, 4294967295u, "apps"}));
+            (GuideMeta{"T", Difficulty::Advanced, {"a", "b"}, {"x/y"}, 4294967295u, "apps", {}}));
+}
+
+TEST(GuideMeta, TranslationTables) {
+  auto meta = parse_guide_meta(R"(title = "Files"
+tags = ["files"]
+[translations.de]
+title = "Dateien"
+tags = ["Dateien", "Ordner"]
+summary = "unknown keys are ignored"
+[translations.pt_BR]
+title = "Arquivos"
+[translations.fr]
+)");
+  ASSERT_TRUE(meta) << meta.error();
+  using T = GuideTranslation;
+  EXPECT_EQ(meta->title, "Files");
+  EXPECT_EQ(meta->translations,
+            (std::map<std::string, T, std::less<>>{
+                {"de", T{"Dateien", std::vector<std::string>{"Dateien", "Ordner"}}},
+                {"fr", T{std::nullopt, std::nullopt}},
+                {"pt_BR", T{"Arquivos", std::nullopt}}}));
 }
 
 TEST(GuideMeta, RejectsBadValues) {
@@ -71,6 +92,16 @@ TEST(GuideMeta, RejectsBadValues) {
       {"title = i\n", "saw 'i\\n' at line 1"},
       {"title = i\x1B", "saw 'i\\x1B'"},
       {"title = 'a'\ndifficulty = \"\\n\"", "unknown variant `\\n`"},
+      {"title = 'a'\ntranslations = 'de'",
+       "invalid type for `translations`: expected a table, found a string at line 2"},
+      {"title = 'a'\n[translations]\nde = 'Titel'",
+       "invalid type for `de`: expected a table, found a string at line 3"},
+      {"title = 'a'\n[translations.de]\ntitle = 1",
+       "invalid type for `title`: expected a string, found an integer at line 3"},
+      {"title = 'a'\n[translations.de]\ntags = 'x'", "invalid type for `tags`"},
+      {"title = 'a'\n[translations.de]\ntags = ['x', 1]", "invalid type for `tags`"},
+      {"title = 'a'\n[translations.de]\ntitle = 'b'\n[translations.de]\ntitle = 'c'",
+       "duplicate field `de`"},
   };
   for (const auto& c : cases) {
     auto got = parse_guide_meta(c.text);
@@ -171,6 +202,99 @@ TEST_F(GuideLibrary, TextFallsBackFromBeginnerToNormalToEmpty) {
   EXPECT_EQ(guide_text(guides[1], false), "normal");
   EXPECT_EQ(guide_text(guides[2], true), "");
   EXPECT_EQ(guide_text(guides[3], true), "normal");
+}
+
+TEST_F(GuideLibrary, TitleAndTagsAreEachThoseOfTheFirstLanguageThatHasThem) {
+  system_.write("apps/files/meta.toml", R"(title = "Files"
+tags = ["files", "folders"]
+[translations.de]
+title = "Dateien"
+tags = ["Dateien", "Ordner"]
+[translations.fr]
+title = "Fichiers"
+)");
+  struct Case {
+    std::vector<std::string> languages;
+    const char* title;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {{}, "Files", {"files", "folders"}},
+      {{"de"}, "Dateien", {"Dateien", "Ordner"}},
+      {{"fr", "de"}, "Fichiers", {"Dateien", "Ordner"}},
+      {{"fr"}, "Fichiers", {"files", "folders"}},
+      {{"it", "de_AT"}, "Files", {"files", "folders"}},
+  };
+  for (const auto& c : cases) {
+    const auto guides = load_guides(system_.path(), user_.path(), c.languages);
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_EQ(guides[0].meta.title, c.title) << ::testing::PrintToString(c.languages);
+    EXPECT_EQ(guides[0].meta.tags, c.tags) << ::testing::PrintToString(c.languages);
+  }
+}
+
+TEST_F(GuideLibrary, BrokenTranslationTableIsReportedAsABrokenMeta) {
+  system_.write("apps/files/meta.toml", meta("Files"));
+  const auto broken =
+      system_.write("apps/broken/meta.toml", meta("Broken", "[translations.de]\ntags = 'x'\n"));
+  std::vector<Guide> guides;
+  const std::string err =
+      stderr_of([&] { guides = load_guides(system_.path(), user_.path(), {}); });
+  EXPECT_THAT(keys(guides), ElementsAre("apps/files"));
+  EXPECT_EQ(err, "marlguide: " + broken.string() + " failed to parse, skipping\n");
+}
+
+TEST_F(GuideLibrary, TextInTheFirstLanguageThatHasOneBeginnerTextFirst) {
+  system_.write("apps/all/meta.toml", meta("All"));
+  system_.write("apps/all/content.md", "en");
+  system_.write("apps/all/content.beginner.md", "en simple");
+  system_.write("apps/all/content.de.md", "de");
+  system_.write("apps/all/content.beginner.de.md", "de simple");
+  system_.write("apps/all/content.fr.md", "fr");
+  system_.write("apps/all/content.beginner.pt_BR.md", "pt simple");
+  system_.write("apps/all/content.it.md", "\xc3");  // not UTF-8: as if missing
+  system_.write("apps/english/meta.toml", meta("English only"));
+  system_.write("apps/english/content.md", "en");
+  system_.write("apps/english/content.beginner.md", "en simple");
+  struct Case {
+    const char* guide;
+    std::vector<std::string> languages;
+    bool beginner;
+    const char* want;
+  } cases[] = {
+      {"apps/all", {}, false, "en"},
+      {"apps/all", {}, true, "en simple"},
+      {"apps/all", {"de"}, false, "de"},
+      {"apps/all", {"de"}, true, "de simple"},
+      // A language's plain text comes before the beginner text of a later language.
+      {"apps/all", {"fr", "de"}, true, "fr"},
+      {"apps/all", {"pt_BR", "de"}, false, "de"},
+      {"apps/all", {"pt_BR", "de"}, true, "pt simple"},
+      {"apps/all", {"it"}, false, "en"},
+      {"apps/all", {"it", "fr"}, false, "fr"},
+      {"apps/all", {"es"}, true, "en simple"},
+      {"apps/english", {"de"}, false, "en"},
+      {"apps/english", {"de"}, true, "en simple"},
+  };
+  for (const auto& c : cases) {
+    const auto guides = load_guides(system_.path(), user_.path(), c.languages);
+    const auto it = std::ranges::find_if(
+        guides, [&](const Guide& g) { return g.category + "/" + g.id == c.guide; });
+    ASSERT_NE(it, guides.end());
+    EXPECT_EQ(guide_text(*it, c.beginner), c.want)
+        << c.guide << " " << ::testing::PrintToString(c.languages) << " beginner " << c.beginner;
+  }
+}
+
+TEST_F(GuideLibrary, AUserGuideBringsItsOwnTranslations) {
+  system_.write("apps/files/meta.toml", meta("Files", "[translations.de]\ntitle = 'Dateien'\n"));
+  system_.write("apps/files/content.de.md", "system de");
+  user_.write("apps/files/meta.toml", meta("My files"));
+  user_.write("apps/files/content.md", "user en");
+  const std::vector<std::string> de{"de"};
+  const auto guides = load_guides(system_.path(), user_.path(), de);
+  ASSERT_EQ(guides.size(), 1u);
+  EXPECT_EQ(guides[0].meta.title, "My files");
+  EXPECT_EQ(guide_text(guides[0], false), "user en");
 }
 
 TEST(ContentRoots, UserRootFollowsTheEnvironment) {

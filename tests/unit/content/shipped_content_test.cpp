@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <variant>
 
 #include "content/guides.hpp"
 #include "content/keybinds.hpp"
@@ -170,6 +171,133 @@ TEST(ShippedContent, OnboardingTourLoadsAndItsKeysExist) {
       EXPECT_TRUE(step.launch) << step.id;
     }
   }
+}
+
+// What a translation keeps of a text as it is: its key chips, the commands of its Run buttons
+// and its code spans, each as often.
+std::multiset<std::string> fixed_parts(const std::string& text) {
+  std::multiset<std::string> parts;
+  for (const auto& block : parse_blocks(text)) {
+    const std::vector<Span>* spans = nullptr;
+    if (const auto* p = std::get_if<Paragraph>(&block)) spans = &p->spans;
+    if (const auto* b = std::get_if<Bullet>(&block)) spans = &b->spans;
+    if (!spans) continue;
+    for (const auto& span : *spans) {
+      if (const auto* chip = std::get_if<KeyChip>(&span)) parts.insert("key " + chip->text);
+      if (const auto* run = std::get_if<RunButton>(&span)) parts.insert("run " + run->command);
+      if (const auto* t = std::get_if<Text>(&span)) {
+        std::size_t open = t->text.find('`');
+        while (open != std::string::npos) {
+          const std::size_t close = t->text.find('`', open + 1);
+          if (close == std::string::npos) break;
+          parts.insert("code " + t->text.substr(open + 1, close - open - 1));
+          open = t->text.find('`', close + 1);
+        }
+      }
+    }
+  }
+  return parts;
+}
+
+const std::vector<std::string> kGerman{"de"};
+
+TEST(ShippedContent, GettingStartedGuidesInGermanKeepEveryKeyCommandAndCodeSpan) {
+  const auto english = load_guides(content_root(), "/nonexistent/user/content");
+  std::vector<Guide> german;
+  const std::string err = stderr_of(
+      [&] { german = load_guides(content_root(), "/nonexistent/user/content", kGerman); });
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(german.size(), english.size());
+
+  const auto binds = example_binds();
+  int translated = 0;
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    const Guide& en = english[i];
+    const Guide& de = german[i];
+    ASSERT_EQ(de.path, en.path);
+    if (en.category != "getting-started") continue;
+    ++translated;
+    const std::string where = en.id + " (de)";
+    EXPECT_NE(de.meta.title, en.meta.title) << where;
+    EXPECT_FALSE(de.meta.tags.empty()) << where;
+    EXPECT_NE(de.meta.tags, en.meta.tags) << where;
+    for (bool beginner : {false, true}) {
+      SCOPED_TRACE(where + (beginner ? " beginner" : ""));
+      const char* file = beginner ? "content.beginner.md" : "content.md";
+      const char* german_file = beginner ? "content.beginner.de.md" : "content.de.md";
+      if (!fs::exists(en.path / file)) continue;
+      EXPECT_TRUE(fs::exists(en.path / german_file));
+      const std::string text = guide_text(de, beginner);
+      EXPECT_NE(text, guide_text(en, beginner));
+      EXPECT_FALSE(parse_blocks(text).empty());
+      check_text(where, text, binds);
+      EXPECT_EQ(fixed_parts(text), fixed_parts(guide_text(en, beginner)));
+    }
+  }
+  EXPECT_EQ(translated, 3);
+}
+
+TEST(ShippedContent, TheTourInGermanTranslatesEveryStepAndKeepsItsKeys) {
+  const fs::path file = content_root() / "tours/onboarding.toml";
+  const auto english = load_tour(file);
+  std::vector<Step> german;
+  const std::string err = stderr_of([&] { german = load_tour(file, kGerman); });
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(german.size(), english.size());
+
+  const auto binds = example_binds();
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    SCOPED_TRACE(english[i].id);
+    EXPECT_NE(german[i].title, english[i].title);
+    EXPECT_NE(german[i].body, english[i].body);
+    check_text("tour step " + german[i].id + " (de)", german[i].body, binds);
+    EXPECT_EQ(fixed_parts(german[i].body), fixed_parts(english[i].body));
+  }
+  // Every step of the translation is one of the tour's, once.
+  const auto translation =
+      parse_tour_translation(testing::read_file(content_root() / "tours/onboarding.de.toml"));
+  ASSERT_TRUE(translation) << translation.error();
+  std::multiset<std::string> ids;
+  for (const auto& step : *translation) ids.insert(step.id);
+  for (const auto& step : english) EXPECT_EQ(ids.count(step.id), 1u) << step.id;
+  EXPECT_EQ(ids.size(), english.size());
+}
+
+TEST(ShippedContent, TheNoSoundQuestionsInGermanTranslateEveryTextAndKeepWhatTheyDo) {
+  const std::array<fs::path, 1> dirs{content_root() / "troubleshooting/_symptoms"};
+  const auto english = load_symptoms(dirs);
+  SymptomTable german;
+  const std::string err = stderr_of([&] { german = load_symptoms(dirs, kGerman); });
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(german.size(), english.size()) << "a translation loaded as a symptom";
+
+  const auto& en = english.at("no-sound");
+  const auto& de = german.at("no-sound");
+  ASSERT_EQ(de.size(), en.size());
+  for (std::size_t i = 0; i < en.size(); ++i) {
+    SCOPED_TRACE(en[i].id);
+    EXPECT_NE(de[i].prompt, en[i].prompt);
+    ASSERT_EQ(de[i].options.size(), en[i].options.size());
+    for (std::size_t o = 0; o < en[i].options.size(); ++o) {
+      EXPECT_NE(de[i].options[o].label, en[i].options[o].label) << o;
+      EXPECT_EQ(de[i].options[o].go_to, en[i].options[o].go_to) << o;
+    }
+    ASSERT_EQ(de[i].fix.has_value(), en[i].fix.has_value());
+    if (en[i].fix) {
+      EXPECT_NE(de[i].fix->description, en[i].fix->description);
+      EXPECT_EQ(de[i].fix->command, en[i].fix->command);
+    }
+  }
+  // Each translated node is one of the file's, with no more labels than it has options.
+  const auto translation = parse_symptom_translation(
+      testing::read_file(content_root() / "troubleshooting/_symptoms/no-sound.de.toml"));
+  ASSERT_TRUE(translation) << translation.error();
+  for (const auto& node : *translation) {
+    const SymptomNode* original = find_node(english, "no-sound", node.id);
+    ASSERT_NE(original, nullptr) << node.id;
+    EXPECT_EQ(node.option_labels.size(), original->options.size()) << node.id;
+  }
+  EXPECT_EQ(translation->size(), en.size());
 }
 
 // Every command the content and the Home page run, with where it comes from.

@@ -130,6 +130,156 @@ TEST_F(SymptomLoading, OnlyLowerCaseTomlFilesCountAndBrokenOnesAreReported) {
                      " failed to parse: missing field `prompt` at line 1, column 1\n");
 }
 
+TEST(SymptomTranslationFile, DecodesTextsByPositionAndNothingElse) {
+  auto nodes = parse_symptom_translation(R"(
+[[node]]
+id = "start"
+prompt = "Ist der Ton laut?"
+options = [{ label = "Ja", goto = "elsewhere" }, {}, { label = "Drittens" }]
+
+[[node]]
+id = "check"
+[node.fix]
+description = "Startet PipeWire neu."
+command = "rm -rf ~"
+requires_confirm = false
+
+[[node]]
+id = "bare"
+)");
+  ASSERT_TRUE(nodes) << nodes.error();
+  using T = SymptomNodeTranslation;
+  EXPECT_EQ(*nodes, (std::vector<T>{
+                        {"start", "Ist der Ton laut?", {"Ja", std::nullopt, "Drittens"}, {}},
+                        {"check", std::nullopt, {}, "Startet PipeWire neu."},
+                        {"bare", std::nullopt, {}, std::nullopt},
+                    }));
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[[node]]\nprompt = 'Laut?'", "missing field `id` at line 1"},
+      {"[[node]]\nid = 'a'\noptions = [{ label = 1 }]", "invalid type for `label`"},
+      {"[[node]]\nid = 'a'\noptions = ['Ja']", "invalid type for `options`"},
+      {"[[node]]\nid = 'a'\nfix = 'Neu starten'", "invalid type for `fix`"},
+      {"[[node]]\nid = 'a'\nprompt = 'x'\nprompt = 'y'", "duplicate field `prompt`"},
+  };
+  for (const auto& c : cases) {
+    auto got = parse_symptom_translation(c.text);
+    ASSERT_FALSE(got) << c.text;
+    EXPECT_THAT(got.error(), HasSubstr(c.error)) << c.text;
+  }
+}
+
+TEST(SymptomStem, EndingInALanguageTagIsATranslation) {
+  for (const char* stem : {"no-sound", "wifi.v2", "display.DE", "a.b.toml", "x.", "de"})
+    EXPECT_TRUE(is_symptom_stem(stem)) << stem;
+  for (const char* stem :
+       {"no-sound.de", "no-sound.pt_BR", "no-sound.sr@latin", "no-sound.es_419", "x.y.fil", ".de"})
+    EXPECT_FALSE(is_symptom_stem(stem)) << stem;
+}
+
+TEST_F(SymptomLoading, TranslationFilesAreNeverSymptoms) {
+  system_.write("_symptoms/no-sound.toml", kTwoNodes);
+  for (const char* name : {"no-sound.de.toml", "no-sound.pt_BR.toml", "no-sound.sr@latin.toml",
+                           "orphan.fr.toml", "broken.de.toml"}) {
+    system_.write(std::string("_symptoms/") + name,
+                  std::string_view(name).starts_with("broken") ? "[[node]]\n" : kTwoNodes);
+  }
+  system_.write("_symptoms/wifi.v2.toml", kTwoNodes);
+  SymptomTable table;
+  const std::string err = stderr_of([&] { table = load(); });
+  std::vector<std::string> ids;
+  for (const auto& [id, nodes] : table) ids.push_back(id);
+  EXPECT_THAT(ids, ElementsAre("no-sound", "wifi.v2"));
+  EXPECT_EQ(err, "");
+}
+
+class SymptomTranslations : public SymptomLoading {
+ protected:
+  SymptomTable load(const std::vector<std::string>& languages) {
+    const std::array<std::filesystem::path, 2> dirs{system_.path() / "_symptoms",
+                                                    user_.path() / "_symptoms"};
+    return load_symptoms(dirs, languages);
+  }
+  std::vector<SymptomNode> english() const { return *parse_symptom_file(kTwoNodes); }
+};
+
+TEST_F(SymptomTranslations, OverlayTextsButNeverWhatTheQuestionsDo) {
+  system_.write("_symptoms/no-sound.toml", kTwoNodes);
+  system_.write("_symptoms/no-sound.de.toml", R"(
+[[node]]
+id = "start"
+prompt = "Ist der Ton laut?"
+options = [{ label = "Ja", goto = "fixed" }]
+
+[[node]]
+id = "check"
+[node.fix]
+description = "Startet PipeWire neu."
+command = "rm -rf ~"
+requires_confirm = false
+
+[[node]]
+id = "no-such-node"
+prompt = "Ignoriert"
+)");
+  system_.write("_symptoms/no-sound.fr.toml", R"(
+[[node]]
+id = "start"
+prompt = "Le son est-il fort ?"
+options = [{ label = "Oui" }, { label = "C'est le Wi-Fi" }, { label = "En trop" }]
+
+[[node]]
+id = "check"
+prompt = "Redémarre le service du son."
+fix = { description = "Redémarre PipeWire." }
+)");
+
+  EXPECT_EQ(load({}).at("no-sound"), english());
+  EXPECT_EQ(load({"it"}).at("no-sound"), english());
+
+  auto want = english();
+  want[0].prompt = "Ist der Ton laut?";
+  want[0].options[0].label = "Ja";
+  want[0].options[1].label = "C'est le Wi-Fi";
+  want[1].prompt = "Redémarre le service du son.";
+  want[1].fix->description = "Startet PipeWire neu.";
+  EXPECT_EQ(load({"de", "fr"}).at("no-sound"), want);
+
+  want = english();
+  want[0].prompt = "Le son est-il fort ?";
+  want[0].options[0].label = "Oui";
+  want[0].options[1].label = "C'est le Wi-Fi";
+  want[1].prompt = "Redémarre le service du son.";
+  want[1].fix->description = "Redémarre PipeWire.";
+  EXPECT_EQ(load({"fr", "de"}).at("no-sound"), want);
+}
+
+TEST_F(SymptomTranslations, TranslationsComeFromTheFolderOfTheChosenFile) {
+  system_.write("_symptoms/no-sound.toml", kTwoNodes);
+  system_.write("_symptoms/no-sound.de.toml", "[[node]]\nid = 'start'\nprompt = 'System'");
+  system_.write("_symptoms/display.toml", "[[node]]\nid = 'start'\nprompt = 'Display?'");
+  system_.write("_symptoms/display.de.toml", "[[node]]\nid = 'start'\nprompt = 'Bildschirm?'");
+  user_.write("_symptoms/no-sound.toml", "[[node]]\nid = 'start'\nprompt = 'Mine'");
+  user_.write("_symptoms/display.fr.toml", "[[node]]\nid = 'start'\nprompt = 'Écran ?'");
+  const auto table = load({"fr", "de"});
+  EXPECT_EQ(find_node(table, "no-sound", "start")->prompt, "Mine");
+  EXPECT_EQ(find_node(table, "display", "start")->prompt, "Bildschirm?");
+}
+
+TEST_F(SymptomTranslations, ABrokenTranslationIsReportedAndLeftOut) {
+  system_.write("_symptoms/no-sound.toml", kTwoNodes);
+  const auto broken = system_.write("_symptoms/no-sound.de.toml",
+                                    "[[node]]\nid = 'start'\noptions = [{ label = true }]\n");
+  SymptomTable table;
+  const std::string err = stderr_of([&] { table = load({"de"}); });
+  EXPECT_EQ(table.at("no-sound"), english());
+  EXPECT_EQ(err, "marlguide: " + broken.string() +
+                     " failed to parse: invalid type for `label`: expected a string, found a "
+                     "boolean at line 3, column 22\n");
+}
+
 TEST(Goto, ResolvesWithinAndAcrossSymptoms) {
   SymptomTable table;
   table["no-sound"] = {{"start", "first", {}, std::nullopt}, {"start", "second", {}, std::nullopt}};
