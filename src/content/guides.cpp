@@ -43,14 +43,14 @@ std::vector<fs::path> subdirectories(const fs::path& dir) {
   return found;
 }
 
-// Puts the title and tags of the first language that translates each into `meta`.
+// Puts the title and tags of the first language that translates each into `meta`: the least
+// wanted language is applied first and each better one overwrites it.
 void choose_translation(GuideMeta& meta, std::span<const std::string> languages) {
-  bool title_chosen = false, tags_chosen = false;
-  for (const auto& language : languages) {
-    const auto it = meta.translations.find(language);
+  for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
+    const auto it = meta.translations.find(*language);
     if (it == meta.translations.end()) continue;
-    if (!title_chosen && it->second.title) meta.title = *it->second.title, title_chosen = true;
-    if (!tags_chosen && it->second.tags) meta.tags = *it->second.tags, tags_chosen = true;
+    if (it->second.title) meta.title = *it->second.title;
+    if (it->second.tags) meta.tags = *it->second.tags;
   }
 }
 

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "content/text.hpp"
+#include "util/message.hpp"
+
 // The languages the content is shown in: the user's, best first, as the tags that the names of
 // translated content files use ("content.de.md", "onboarding.pt_BR.toml",
 // "no-sound.sr@latin.toml"). English is the source text and never appears: it is what every item
@@ -34,5 +37,26 @@ std::vector<std::string> content_languages();
 // "de" give "tours/onboarding.de.toml".
 std::filesystem::path translation_file(const std::filesystem::path& file,
                                        std::string_view language);
+
+// Reads the translations of `file` into `languages` that exist beside it, parses each with
+// `parse` (text -> std::expected<T, std::string>) and hands what it gives to `use`. The least
+// wanted language comes first, so a `use` that overwrites the texts it finds leaves each text
+// in the best language that has it. A translation that does not parse is reported in the form
+// "{path} failed to parse: {error}" and left out.
+template <typename Parse, typename Use>
+void for_each_translation(const std::filesystem::path& file, std::span<const std::string> languages,
+                          Parse parse, Use use) {
+  for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
+    const std::filesystem::path path = translation_file(file, *language);
+    const auto text = read_utf8_file(path);
+    if (!text) continue;
+    const auto translated = parse(*text);
+    if (!translated) {
+      report("{} failed to parse: {}", path.native(), translated.error());
+      continue;
+    }
+    use(*translated);
+  }
+}
 
 }  // namespace marlguide::content

@@ -59,42 +59,22 @@ void load_directory(const fs::path& dir, SymptomTable& table, SymptomFiles& file
   }
 }
 
-// Overlays the texts of the translations beside `file`, text by text: the first language that
-// translates a text wins.
+// Overlays the prompts, answer labels (by position) and fix descriptions of the translations
+// beside `file`, node by node by id.
 void apply_translations(std::vector<SymptomNode>& nodes, const fs::path& file,
                         std::span<const std::string> languages) {
-  struct Chosen {
-    bool prompt = false;
-    std::vector<bool> labels;
-    bool fix = false;
-  };
-  std::vector<Chosen> chosen(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) chosen[i].labels.resize(nodes[i].options.size());
-  for (const auto& language : languages) {
-    const fs::path path = translation_file(file, language);
-    const auto text = read_utf8_file(path);
-    if (!text) continue;
-    const auto translated = parse_symptom_translation(*text);
-    if (!translated) {
-      report("{} failed to parse: {}", path.native(), translated.error());
-      continue;
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      SymptomNode& node = nodes[i];
-      const auto it = std::ranges::find(*translated, node.id, &SymptomNodeTranslation::id);
-      if (it == translated->end()) continue;
-      if (!chosen[i].prompt && it->prompt) node.prompt = *it->prompt, chosen[i].prompt = true;
-      for (std::size_t o = 0; o < node.options.size() && o < it->option_labels.size(); ++o) {
-        if (chosen[i].labels[o] || !it->option_labels[o]) continue;
-        node.options[o].label = *it->option_labels[o];
-        chosen[i].labels[o] = true;
-      }
-      if (node.fix && !chosen[i].fix && it->fix_description) {
-        node.fix->description = *it->fix_description;
-        chosen[i].fix = true;
-      }
-    }
-  }
+  for_each_translation(
+      file, languages, parse_symptom_translation,
+      [&](const std::vector<SymptomNodeTranslation>& translated) {
+        for (auto& node : nodes) {
+          const auto it = std::ranges::find(translated, node.id, &SymptomNodeTranslation::id);
+          if (it == translated.end()) continue;
+          if (it->prompt) node.prompt = *it->prompt;
+          for (std::size_t o = 0; o < node.options.size() && o < it->option_labels.size(); ++o)
+            if (it->option_labels[o]) node.options[o].label = *it->option_labels[o];
+          if (node.fix && it->fix_description) node.fix->description = *it->fix_description;
+        }
+      });
 }
 
 }  // namespace

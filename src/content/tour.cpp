@@ -50,27 +50,18 @@ std::expected<std::vector<StepTranslation>, std::string> parse_tour_translation(
 
 namespace {
 
-// Overlays the texts of the translations beside `file`, field by field: the first language
-// that translates a text wins.
+// Overlays the titles and bodies of the translations beside `file`, step by step by id.
 void apply_translations(std::vector<Step>& steps, const fs::path& file,
                         std::span<const std::string> languages) {
-  std::vector<bool> has_title(steps.size()), has_body(steps.size());
-  for (const auto& language : languages) {
-    const fs::path path = translation_file(file, language);
-    const auto text = read_utf8_file(path);
-    if (!text) continue;
-    const auto translated = parse_tour_translation(*text);
-    if (!translated) {
-      report("{} failed to parse: {}", path.native(), translated.error());
-      continue;
-    }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      const auto it = std::ranges::find(*translated, steps[i].id, &StepTranslation::id);
-      if (it == translated->end()) continue;
-      if (!has_title[i] && it->title) steps[i].title = *it->title, has_title[i] = true;
-      if (!has_body[i] && it->body) steps[i].body = *it->body, has_body[i] = true;
-    }
-  }
+  for_each_translation(
+      file, languages, parse_tour_translation, [&](const std::vector<StepTranslation>& translated) {
+        for (auto& step : steps) {
+          const auto it = std::ranges::find(translated, step.id, &StepTranslation::id);
+          if (it == translated.end()) continue;
+          if (it->title) step.title = *it->title;
+          if (it->body) step.body = *it->body;
+        }
+      });
 }
 
 }  // namespace
