@@ -9,6 +9,7 @@
 
 #include "app/options.hpp"
 #include "app/screenshot.hpp"
+#include "app/search_command.hpp"
 #include "config/state.hpp"
 #include "ui/tour/tour.hpp"
 #include "ui/window.hpp"
@@ -79,6 +80,9 @@ int handle_command_line(const Glib::RefPtr<Gtk::Application>& app,
     if (created) main.window->present();
   } else if (options.autostart) {
     if (!config::onboarding_completed(config::load_state())) ui::tour::start_tour(display);
+  } else if (options.ask) {
+    ui::show_ask(main, *options.ask);
+    main.window->present();
   } else {
     main.window->present();
   }
@@ -96,6 +100,11 @@ int run_application(int argc, char** argv) {
     case EarlyAnswer::Version:
       std::fputs(version_text().c_str(), stdout);
       return 0;
+    case EarlyAnswer::Search:
+      // A query that is missing or not UTF-8 is no query (as for every option's value).
+      if (const auto query = parse_options(args).search) return print_search(*query, stdout);
+      std::fputs("marlguide: --search requires a query\n", stderr);
+      return 1;
     case EarlyAnswer::None:
       break;
   }

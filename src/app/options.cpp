@@ -51,6 +51,10 @@ Options parse_options(std::span<const std::string_view> args) {
       text_field = &o.suggest;
     else if (arg == "--tour-event")
       text_field = &o.tour_event;
+    else if (arg == "--ask")
+      text_field = &o.ask;
+    else if (arg == "--search")
+      text_field = &o.search;
     if (text_field) {
       text_field->reset();
       if (has_next) {
@@ -73,9 +77,10 @@ EarlyAnswer early_answer(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     if (arg == "--help") return EarlyAnswer::Help;
     if (arg == "--version") return EarlyAnswer::Version;
+    if (arg == "--search") return EarlyAnswer::Search;
     // These take the next argument as their value, whatever it says.
     if (arg == "--width" || arg == "--height" || arg == "--output" || arg == "--screenshot" ||
-        arg == "--suggest" || arg == "--tour-event")
+        arg == "--suggest" || arg == "--tour-event" || arg == "--ask")
       ++i;
   }
   return EarlyAnswer::None;
@@ -93,6 +98,9 @@ std::string help_text() {
       // TRANSLATORS: "monitor-setup" is the name to give after --suggest: keep it as it is.
       {"--suggest NAME", N_("show a suggestion on the Home page (monitor-setup)")},
       {"--tour-event NAME", N_("tell the running tour that the user did a step")},
+      // TRANSLATORS: QUERY is what the user searches for.
+      {"--ask QUERY", N_("open the search with QUERY and its answers")},
+      {"--search QUERY", N_("print the search's answers to QUERY as JSON Lines and exit")},
       // TRANSLATORS: the names in brackets are the views to give after --screenshot: keep them.
       {"--screenshot VIEW", N_("save a picture of one view and exit (home, learn, ask, "
                                "troubleshoot-wizard)")},

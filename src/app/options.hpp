@@ -18,6 +18,9 @@ struct Options {
   std::optional<std::string> suggest;
   bool autostart = false;
   std::optional<std::string> tour_event;
+  // The Ask page's search, shown in the window (--ask) or printed (--search).
+  std::optional<std::string> ask;
+  std::optional<std::string> search;
 
   bool operator==(const Options&) const = default;
 };
@@ -34,10 +37,10 @@ struct ScreenshotRequest {
 // Reads the arguments (the first is the program name and is skipped) as raw bytes.
 Options parse_options(std::span<const std::string_view> args);
 
-// "--help" and "--version" are answered before the application registers: no window, and no
-// word to an instance already running. The first of them counts; a value of another option
-// ("--tour-event --help") is not one of them.
-enum class EarlyAnswer { None, Help, Version };
+// "--help", "--version" and "--search" are answered before the application registers: no
+// window, and no word to an instance already running. The first of them counts; a value of
+// another option ("--tour-event --help") is not one of them.
+enum class EarlyAnswer { None, Help, Version, Search };
 EarlyAnswer early_answer(std::span<const std::string_view> args);
 
 // What "--help" prints: a usage line, then every option on a line of its own.

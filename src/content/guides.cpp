@@ -68,10 +68,16 @@ void scan_root(const fs::path& root, std::span<const std::string> languages, Gui
         report("{} failed to parse, skipping", meta_path.native());
         continue;
       }
+      std::string english_title = meta->title;
+      std::vector<std::string> english_tags = meta->tags;
       choose_translation(*meta, languages);
       Guide guide{to_valid_utf8(guide_dir.filename().native()),
-                  meta->category.value_or(category_name), std::move(*meta), guide_dir,
-                  std::vector<std::string>(languages.begin(), languages.end())};
+                  meta->category.value_or(category_name),
+                  std::move(*meta),
+                  guide_dir,
+                  std::vector<std::string>(languages.begin(), languages.end()),
+                  std::move(english_title),
+                  std::move(english_tags)};
       auto key = std::make_pair(guide.category, guide.id);
       guides.insert_or_assign(std::move(key), std::move(guide));
     }

@@ -46,6 +46,10 @@ struct Guide {
   // The content languages it was loaded in, best first: its title and tags are chosen by them,
   // and `guide_text` looks for its text in them.
   std::vector<std::string> languages;
+  // The meta's own title and tags, before a translation replaced them: the search finds a
+  // guide by its English words too.
+  std::string english_title;
+  std::vector<std::string> english_tags;
 };
 
 // Parses the text of a "meta.toml". Its `[translations.<lang>]` tables take `title` (a string)

@@ -1,5 +1,8 @@
 #include "content/search.hpp"
 
+#include <glib.h>
+
+#include <algorithm>
 #include <format>
 
 #include "content/text.hpp"
@@ -33,6 +36,44 @@ std::vector<SearchItem> build_search_index(const std::vector<Guide>& guides,
                      to_lower(std::format("{} {}", command.name, translate(command.description))),
                      command});
   return index;
+}
+
+std::string shorten(std::string_view text, std::size_t max_chars) {
+  const std::string valid = to_valid_utf8(text);
+  if (static_cast<std::size_t>(g_utf8_strlen(valid.data(), std::ssize(valid))) <= max_chars)
+    return valid;
+  const char* cut = g_utf8_offset_to_pointer(valid.data(), static_cast<glong>(max_chars));
+  std::string_view head(valid.data(), static_cast<std::size_t>(cut - valid.data()));
+  // Back to the last space, unless that leaves too little of the text.
+  if (const auto space = head.rfind(' ');
+      space != std::string_view::npos && space > head.size() / 2)
+    head = head.substr(0, space);
+  while (!head.empty() && (head.back() == ' ' || head.back() == ',' || head.back() == '.'))
+    head.remove_suffix(1);
+  return std::string(head) + "\u2026";
+}
+
+std::vector<SearchItem> answer_only_items(const SymptomTable& symptoms) {
+  std::vector<SearchItem> items;
+  const auto add_symptom = [&](const std::string& id, std::string title) {
+    std::string haystack = to_lower(title);
+    items.push_back({std::move(title), std::move(haystack), SymptomKey{id}});
+  };
+  for (const auto& known : known_symptoms())
+    if (symptoms.contains(known.id)) add_symptom(std::string(known.id), translate(known.title));
+  for (const auto& [id, nodes] : symptoms) {
+    const bool known =
+        std::ranges::any_of(known_symptoms(), [&](const KnownSymptom& k) { return k.id == id; });
+    if (known || nodes.empty()) continue;
+    add_symptom(id, shorten(nodes.front().prompt, 60));
+  }
+  for (const auto& fix : quick_fixes()) {
+    std::string label = translate(fix.name);
+    std::string haystack = to_lower(label);
+    items.push_back(
+        {std::move(label), std::move(haystack), QuickFixEntry{translate(fix.name), fix.command}});
+  }
+  return items;
 }
 
 std::vector<std::size_t> matching_items(std::span<const SearchItem> index, std::string_view query,

@@ -4,44 +4,101 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 
+#include "content/language.hpp"
+#include "content/search_vocabulary.hpp"
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
 #include "ui/keybind_viewer.hpp"
 #include "ui/learn_view.hpp"
 #include "ui/object_ref.hpp"
+#include "ui/troubleshoot_wizard.hpp"
 #include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
 
-// What the page's handlers share; nothing in it changes after the build. The detail pane is
-// watched, not held, so that the handlers do not keep the page alive.
+// What the page's handlers share, on the main thread. The index and the ranked search grow
+// once, when the ranked index arrives; nothing else changes after the build. The detail pane
+// is watched, not held, so that the handlers do not keep the page alive.
 struct AskState {
   std::shared_ptr<const std::vector<content::Guide>> guides;
   std::shared_ptr<const std::vector<content::Keybind>> keybinds;
   std::vector<content::SearchItem> index;
+  std::size_t exact_items = 0;
+  std::optional<content::RankedSearch> ranked;
   bool beginner = false;
   WeakRef<GtkBox> detail;
 };
 
-Gtk::ListBoxRow* result_row(const content::SearchItem& item, std::size_t position) {
-  auto* label = Gtk::make_managed<Gtk::Label>(item.row_text);
+Gtk::Label* row_label(const std::string& text) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_xalign(0);
   label->set_wrap(true);
-  label->set_margin_top(6);
-  label->set_margin_bottom(6);
-  label->set_margin_start(8);
-  label->set_margin_end(8);
+  return label;
+}
+
+void set_margins(Gtk::Widget& widget) {
+  widget.set_margin_top(6);
+  widget.set_margin_bottom(6);
+  widget.set_margin_start(8);
+  widget.set_margin_end(8);
+}
+
+Gtk::ListBoxRow* result_row(const content::SearchItem& item, std::size_t position) {
+  auto* label = row_label(item.row_text);
+  set_margins(*label);
   auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
   row->set_name(std::to_string(position));
   row->set_child(*label);
+  return row;
+}
+
+bool valid_markup(const std::string& markup) {
+  return pango_parse_markup(markup.c_str(), -1, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A ranked answer: its title with its kind beside it, and under them one line of the text that
+// matched, the matched words in bold.
+Gtk::ListBoxRow* ranked_row(const content::SearchItem& item, const content::RankedHit& hit) {
+  auto* title = row_label(item.row_text);
+  title->set_hexpand(true);
+  auto* kind = Gtk::make_managed<Gtk::Label>(answer_kind_label(item.target));
+  kind->add_css_class("dim-label");
+  kind->add_css_class("result-kind");
+  kind->set_valign(Gtk::Align::START);
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  top->append(*title);
+  top->append(*kind);
+
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+  set_margins(*box);
+  box->append(*top);
+  if (!hit.snippet.empty()) {
+    auto* snippet = Gtk::make_managed<Gtk::Label>();
+    if (valid_markup(hit.snippet_markup))
+      snippet->set_markup(hit.snippet_markup);
+    else
+      snippet->set_text(hit.snippet);
+    snippet->set_xalign(0);
+    snippet->set_single_line_mode(true);
+    snippet->set_ellipsize(Pango::EllipsizeMode::END);
+    snippet->add_css_class("dim-label");
+    snippet->add_css_class("result-snippet");
+    box->append(*snippet);
+  }
+  auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+  row->set_name(std::to_string(hit.position));
+  row->add_css_class("ranked-result");
+  row->set_child(*box);
   return row;
 }
 
@@ -60,10 +117,15 @@ Gtk::Widget* keybind_detail(const AskState& state, const content::Keybind& keybi
   return list;
 }
 
+Gtk::Label* title_label(const std::string& text) {
+  auto* title = Gtk::make_managed<Gtk::Label>(text);
+  title->add_css_class("page-title");
+  title->set_xalign(0);
+  return title;
+}
+
 std::vector<Gtk::Widget*> command_detail(const content::CommandEntry& command) {
-  auto* name = Gtk::make_managed<Gtk::Label>(std::string(command.name));
-  name->add_css_class("page-title");
-  name->set_xalign(0);
+  auto* name = title_label(std::string(command.name));
   auto* description = Gtk::make_managed<Gtk::Label>(translate(command.description));
   description->set_wrap(true);
   description->set_xalign(0);
@@ -75,31 +137,122 @@ std::vector<Gtk::Widget*> command_detail(const content::CommandEntry& command) {
   return {name, description, run};
 }
 
+// A quick fix as on Home: its button, and under it the line that tells how it went.
+std::vector<Gtk::Widget*> quick_fix_detail(const content::QuickFixEntry& fix) {
+  auto* title = title_label(fix.label);
+  auto* run = Gtk::make_managed<Gtk::Button>(fix.label);
+  run->set_halign(Gtk::Align::START);
+  auto* status = Gtk::make_managed<Gtk::Label>();
+  status->set_xalign(0);
+  status->add_css_class("dim-label");
+  run->signal_clicked().connect([fix, status = hold(status->gobj())] {
+    services::run_named_with_status(fix.label, fix.command, *Glib::wrap(status.get()));
+  });
+  return {title, run, status};
+}
+
 void show_result(const AskState& state, const Gtk::ListBoxRow& row) {
   const auto position = result_position(row.get_name().raw(), state.index.size());
   if (!position) return;
+  const auto& target = state.index[*position].target;
+  // A questionnaire is answered in the troubleshooting wizard; the pane stays as it is.
+  if (const auto* symptom = std::get_if<content::SymptomKey>(&target)) {
+    if (auto* window = dynamic_cast<Gtk::Window*>(const_cast<Gtk::ListBoxRow&>(row).get_root()))
+      open_wizard(*window, symptom->id);
+    return;
+  }
   auto detail = state.detail.get();
   if (!detail) return;
   while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(detail.get())))
     gtk_box_remove(detail.get(), child);
 
   std::vector<Gtk::Widget*> shown = std::visit(
-      [&](const auto& target) -> std::vector<Gtk::Widget*> {
-        using T = std::decay_t<decltype(target)>;
+      [&](const auto& item) -> std::vector<Gtk::Widget*> {
+        using T = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<T, content::GuideKey>) {
-          if (auto* page = guide_detail(state, target)) return {page};
+          if (auto* page = guide_detail(state, item)) return {page};
           return {};
         } else if constexpr (std::is_same_v<T, content::Keybind>) {
-          return {keybind_detail(state, target)};
+          return {keybind_detail(state, item)};
+        } else if constexpr (std::is_same_v<T, content::CommandEntry>) {
+          return command_detail(item);
+        } else if constexpr (std::is_same_v<T, content::QuickFixEntry>) {
+          return quick_fix_detail(item);
         } else {
-          return command_detail(target);
+          return {};
         }
       },
-      state.index[*position].target);
+      target);
   for (auto* widget : shown) gtk_box_append(detail.get(), widget->gobj());
 }
 
+// The ranked index is built on a thread of its own. The page keeps the build and waits for it
+// when the page goes away; the result reaches the page through the main loop, if the page is
+// still there.
+struct IndexBuild {
+  std::thread thread;
+  IndexBuild() = default;
+  IndexBuild(const IndexBuild&) = delete;
+  IndexBuild& operator=(const IndexBuild&) = delete;
+  ~IndexBuild() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+struct BuiltLibrary {
+  std::weak_ptr<AskState> state;
+  content::AnswerLibrary library;
+  std::function<void()> refresh;
+};
+
+gboolean deliver_library(gpointer data) {
+  auto* built = static_cast<BuiltLibrary*>(data);
+  if (auto state = built->state.lock()) {
+    state->index = std::move(built->library.items);
+    state->exact_items = built->library.exact_items;
+    state->ranked = std::move(built->library.ranked);
+    built->refresh();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void start_index_build(IndexBuild& build, const std::shared_ptr<AskState>& state,
+                       std::function<void()> refresh) {
+  build.thread = std::thread([weak = std::weak_ptr<AskState>(state), guides = state->guides,
+                              keybinds = state->keybinds, languages = content::content_languages(),
+                              cache = content::RankedSearch::default_cache_root(),
+                              refresh = std::move(refresh)]() mutable {
+    const content::SymptomTable symptoms = content::load_symptoms();
+    auto* built = new BuiltLibrary{
+        std::move(weak),
+        content::build_answer_library(*guides, *keybinds, symptoms,
+                                      content::load_search_vocabulary(), languages, cache),
+        std::move(refresh)};
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_library, built,
+                    [](gpointer data) { delete static_cast<BuiltLibrary*>(data); });
+  });
+}
+
 }  // namespace
+
+std::string answer_kind_label(const content::SearchTarget& target) {
+  return std::visit(
+      [](const auto& item) -> std::string {
+        using T = std::decay_t<decltype(item)>;
+        // TRANSLATORS: the kinds of search results, shown beside a result's title.
+        if constexpr (std::is_same_v<T, content::GuideKey>)
+          return C_("search result", "Guide");
+        else if constexpr (std::is_same_v<T, content::Keybind>)
+          return C_("search result", "Key");
+        else if constexpr (std::is_same_v<T, content::CommandEntry>)
+          return C_("search result", "Command");
+        else if constexpr (std::is_same_v<T, content::SymptomKey>)
+          return C_("search result", "Troubleshooter");
+        else
+          return C_("search result", "Quick fix");
+      },
+      target);
+}
 
 std::optional<std::size_t> result_position(std::string_view row_name, std::size_t index_size) {
   if (row_name.starts_with('+')) row_name.remove_prefix(1);
@@ -113,32 +266,43 @@ std::optional<std::size_t> result_position(std::string_view row_name, std::size_
 
 void filter_results(Gtk::ListBox& results, std::span<const content::SearchItem> index,
                     std::string_view query) {
+  filter_results(results, index, index.size(), nullptr, query);
+}
+
+void filter_results(Gtk::ListBox& results, std::span<const content::SearchItem> index,
+                    std::size_t exact_items, const content::RankedSearch* ranked,
+                    std::string_view query) {
   results.remove_all();
-  for (const std::size_t position : content::matching_items(index, query, kMaxResults))
-    results.append(*result_row(index[position], position));
+  const auto exact =
+      content::matching_items(index.first(std::min(exact_items, index.size())), query, kMaxResults);
+  for (const std::size_t position : exact) results.append(*result_row(index[position], position));
+  if (!ranked || exact.size() >= kMaxResults) return;
+  for (const auto& hit : ranked->answer(query, exact, kMaxResults - exact.size()).ranked)
+    if (hit.position < index.size()) results.append(*ranked_row(index[hit.position], hit));
 }
 
 Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
-                     config::DisplayMode mode) {
-  return ask_view([guides = std::move(guides)] { return guides; }, std::move(keybinds), mode);
+                     config::DisplayMode mode, AskSearch search) {
+  return ask_view([guides = std::move(guides)] { return guides; }, std::move(keybinds), mode,
+                  search);
 }
 
 Gtk::Paned* ask_view(GuideSource guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
-                     config::DisplayMode mode) {
+                     config::DisplayMode mode, AskSearch search) {
   auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
   paned->set_position(320);
   paned->set_shrink_start_child(false);
   paned->set_resize_start_child(false);
 
-  auto* search = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-  search->add_css_class("view-content");
+  auto* search_box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  search_box->add_css_class("view-content");
   auto* entry = Gtk::make_managed<Gtk::Entry>();
   entry->set_placeholder_text(_("Search guides, keybinds, commands…"));
   // TRANSLATORS: the name screen readers give the search field.
   set_accessible_label(*entry, C_("search field", "Search"));
-  search->append(*entry);
+  search_box->append(*entry);
   auto* results = Gtk::make_managed<Gtk::ListBox>();
   results->set_selection_mode(Gtk::SelectionMode::NONE);
   results->set_activate_on_single_click(true);
@@ -146,8 +310,8 @@ Gtk::Paned* ask_view(GuideSource guides,
   auto* results_scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   results_scroller->set_vexpand(true);
   results_scroller->set_child(*results);
-  search->append(*results_scroller);
-  paned->set_start_child(*search);
+  search_box->append(*results_scroller);
+  paned->set_start_child(*search_box);
 
   auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
   detail->add_css_class("view-content");
@@ -160,25 +324,33 @@ Gtk::Paned* ask_view(GuideSource guides,
   const bool beginner = mode == config::DisplayMode::Beginner || mode == config::DisplayMode::Dad;
   const auto list = hold(results->gobj());
   // The search index and the first results wait until the page is first shown: the window's
-  // first frame shows another page, and a large library makes both costly.
-  auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), beginner, list,
+  // first frame shows another page, and a large library makes both costly. The ranked index
+  // follows from its own thread; until it arrives the list has the rows that contain the text.
+  auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), beginner, list, search,
                entry = WeakRef<GtkEntry>(entry->gobj()), detail = WeakRef<GtkBox>(detail->gobj()),
-               filled = false]() mutable {
+               build = std::make_shared<IndexBuild>(), filled = false]() mutable {
     auto search_entry = entry.get();
     if (filled || !search_entry) return;
     filled = true;
     auto library = guides();
     auto index = content::build_search_index(*library, *keybinds);
-    auto state = std::make_shared<const AskState>(
-        AskState{std::move(library), std::move(keybinds), std::move(index), beginner, detail});
+    const std::size_t exact_items = index.size();
+    auto state = std::make_shared<AskState>(AskState{std::move(library), std::move(keybinds),
+                                                     std::move(index), exact_items, std::nullopt,
+                                                     beginner, detail});
     auto* typed = Glib::wrap(search_entry.get());
-    filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
-    typed->signal_changed().connect([state, typed, list] {
-      filter_results(*Glib::wrap(list.get()), state->index, typed->get_text().raw());
-    });
+    const auto refilter = [weak = std::weak_ptr<AskState>(state), typed, list] {
+      if (auto s = weak.lock())
+        filter_results(*Glib::wrap(list.get()), s->index, s->exact_items,
+                       s->ranked ? &*s->ranked : nullptr, typed->get_text().raw());
+    };
+    refilter();
+    // The handlers hold the state; the build holds only a weak reference to it.
+    typed->signal_changed().connect([state, refilter] { refilter(); });
     Glib::wrap(list.get())->signal_row_activated().connect([state](Gtk::ListBoxRow* row) {
       show_result(*state, *row);
     });
+    if (search == AskSearch::Ranked) start_index_build(*build, state, refilter);
   };
   paned->signal_map().connect(fill);
 
@@ -190,9 +362,9 @@ Gtk::Paned* ask_view(GuideSource guides,
   // Whoever opens the page means to type. The focus moves once the page switch is over: a
   // stack that held the focus in the previous page passes it on to the new page's first
   // widget after mapping it.
-  paned->signal_map().connect([search = WeakRef<GtkEntry>(entry->gobj())] {
-    Glib::signal_idle().connect_once([search] {
-      if (auto e = search.get()) gtk_widget_grab_focus(GTK_WIDGET(e.get()));
+  paned->signal_map().connect([search_entry = WeakRef<GtkEntry>(entry->gobj())] {
+    Glib::signal_idle().connect_once([search_entry] {
+      if (auto e = search_entry.get()) gtk_widget_grab_focus(GTK_WIDGET(e.get()));
     });
   });
   return paned;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/state.hpp"
+#include "content/quick_fixes.hpp"
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
 #include "ui/keybind_viewer.hpp"
@@ -22,18 +23,6 @@
 
 namespace marlguide::ui {
 namespace {
-
-constexpr QuickFix kQuickFixes[] = {
-    {N_("Fix sound"),
-     "systemctl --user restart wireplumber pipewire pipewire.socket pipewire-pulse "
-     "pipewire-pulse.socket"},
-    {N_("Reconnect Wi-Fi"), "nmcli radio wifi off && sleep 1 && nmcli radio wifi on"},
-    // The updater asks questions and a snapshot needs the administrator's password: both run
-    // in a terminal, where the user sees them through.
-    {N_("Update everything"), "kitty --hold mos-update"},
-    {N_("Create backup"),
-     "kitty --hold pkexec snapper -c root create --description 'marlguide manual backup'"},
-};
 
 Gtk::Widget* header_row(Gtk::Window& main_window, DisplayMode mode) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -110,7 +99,7 @@ Gtk::Widget* quick_fix_section() {
   auto* status = Gtk::make_managed<Gtk::Label>();
   status->set_xalign(0);
   status->add_css_class("dim-label");
-  for (const auto& fix : kQuickFixes) {
+  for (const auto& fix : content::quick_fixes()) {
     const std::string name = translate(fix.name);
     auto* button = Gtk::make_managed<Gtk::Button>(name);
     button->signal_clicked().connect([name, fix, status = hold(status->gobj())] {
@@ -125,8 +114,6 @@ Gtk::Widget* quick_fix_section() {
 }
 
 }  // namespace
-
-std::span<const QuickFix> quick_fixes() { return kQuickFixes; }
 
 HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Window& main_window,
                          DisplayMode mode) {

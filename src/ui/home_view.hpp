@@ -12,13 +12,6 @@
 
 namespace marlguide::ui {
 
-// One of the Home page's quick fixes: its button's label and the shell command it runs.
-struct QuickFix {
-  const char* name;  // the button's label and the status line's subject, shown translated
-  const char* command;
-};
-std::span<const QuickFix> quick_fixes();
-
 struct HomeView {
   Gtk::Widget* root = nullptr;
   Gtk::Revealer* suggestion_revealer = nullptr;

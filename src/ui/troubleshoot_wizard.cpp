@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include <algorithm>
 #include <string>
 
 #include "services/exec.hpp"
@@ -131,7 +132,9 @@ void show_node(const std::shared_ptr<WizardState>& state, std::string_view sympt
   focus_first_button(box);
 }
 
-Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
+namespace {
+
+Gtk::Window* wizard_window(Gtk::Window& main_window, std::string_view symptom) {
   // Managed: gtkmm deletes the wrapper once GTK has destroyed the closed window.
   auto* window = Gtk::make_managed<Gtk::Window>();
   window->set_transient_for(main_window);
@@ -149,7 +152,14 @@ Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
   auto state = std::make_shared<WizardState>(
       WizardState{WeakRef<GtkBox>(content->gobj()), content::load_symptoms()});
   window->set_child(*content);
-  show_symptom_list(state);
+  const auto nodes = state->symptoms.find(symptom);
+  if (nodes == state->symptoms.end() || nodes->second.empty()) {
+    show_symptom_list(state);
+  } else {
+    const bool has_start = std::ranges::any_of(
+        nodes->second, [](const content::SymptomNode& n) { return n.id == "start"; });
+    show_node(state, symptom, has_start ? "start" : nodes->second.front().id);
+  }
   // Escape closes the wizard, as it does any dialog.
   auto keys = Gtk::ShortcutController::create();
   keys->add_shortcut(Gtk::Shortcut::create(
@@ -162,6 +172,16 @@ Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
   return window;
 }
 
+}  // namespace
+
+Gtk::Window* build_wizard_window(Gtk::Window& main_window) {
+  return wizard_window(main_window, "");
+}
+
 void open_wizard(Gtk::Window& main_window) { build_wizard_window(main_window)->present(); }
+
+void open_wizard(Gtk::Window& main_window, std::string_view symptom) {
+  wizard_window(main_window, symptom)->present();
+}
 
 }  // namespace marlguide::ui

@@ -26,6 +26,9 @@ Gtk::Window* build_wizard_window(Gtk::Window& main_window);
 
 // Builds the wizard and presents it.
 void open_wizard(Gtk::Window& main_window);
+// The same, on the first question of one symptom (its "start" node, else its first); on the
+// first page when there is no such symptom.
+void open_wizard(Gtk::Window& main_window, std::string_view symptom);
 
 // The first page: one button per known symptom that has a tree.
 void show_symptom_list(const std::shared_ptr<WizardState>& state);

@@ -1,6 +1,7 @@
 #include "ui/window.hpp"
 
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/stackswitcher.h>
 
 #include <memory>
@@ -98,7 +99,7 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   // TRANSLATORS: the title of the page of guides.
   stack->add(*learn_view(guides, *keybinds, mode), "learn", C_("page", "Learn"));
   // TRANSLATORS: the title of the page that searches guides, key bindings and commands.
-  stack->add(*ask_view(guides, keybinds, mode), "ask", C_("page", "Ask"));
+  stack->add(*ask_view(guides, keybinds, mode, AskSearch::Ranked), "ask", C_("page", "Ask"));
   stack->set_visible_child("home");
 
   auto* switcher = Gtk::make_managed<Gtk::StackSwitcher>();
@@ -113,6 +114,19 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   window->set_child(*box);
 
   return MainWindow{window, home.root, home.suggestion_revealer, home.suggestion_label, stack};
+}
+
+void show_ask(const MainWindow& main, std::string_view query) {
+  auto* page = dynamic_cast<Gtk::Paned*>(main.stack->get_child_by_name("ask"));
+  if (!page) return;
+  auto* search = page->get_start_child();
+  auto* entry = search ? dynamic_cast<Gtk::Entry*>(search->get_first_child()) : nullptr;
+  if (!entry) return;
+  // The page lists the results of the text in its field the first time it is shown, and of
+  // every change after that.
+  entry->set_text(std::string(query));
+  entry->set_position(-1);
+  main.stack->set_visible_child("ask");
 }
 
 }  // namespace marlguide::ui

@@ -32,4 +32,7 @@ enum class LeftoverRebind { Restore, Keep };
 MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app,
                              LeftoverRebind leftover = LeftoverRebind::Restore);
 
+// Shows the Ask page with `query` in its search field and its results listed.
+void show_ask(const MainWindow& main, std::string_view query);
+
 }  // namespace marlguide::ui

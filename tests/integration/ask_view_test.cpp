@@ -60,7 +60,10 @@ class AskViewTest : public ::testing::Test {
   Gtk::Paned& build(config::DisplayMode mode = config::DisplayMode::Normal,
                     std::vector<content::Keybind> binds = {kTerminal}) {
     auto guides = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
-    paned_ = ask_view(guides, std::make_shared<const std::vector<content::Keybind>>(binds), mode);
+    // These cases are about the items that contain the typed text; the ranked answers after
+    // them have cases of their own.
+    paned_ = ask_view(guides, std::make_shared<const std::vector<content::Keybind>>(binds), mode,
+                      AskSearch::TypedText);
     window_ = std::make_unique<Gtk::Window>();
     window_->set_application(testing::test_application());
     window_->set_child(*paned_);
@@ -141,7 +144,7 @@ TEST_F(AskViewTest, NothingIsSearchedUntilThePageIsFirstShown) {
   window.set_application(testing::test_application());
   auto* paned = ask_view(
       guides, std::make_shared<const std::vector<content::Keybind>>(std::vector{kTerminal}),
-      config::DisplayMode::Normal);
+      config::DisplayMode::Normal, AskSearch::TypedText);
   window.set_child(*paned);
   auto& list = as<Gtk::ListBox>(
       testing::scrolled_child(children(as<Gtk::Box>(paned->get_start_child())).at(1)));

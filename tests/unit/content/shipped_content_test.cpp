@@ -15,11 +15,11 @@
 #include "content/guides.hpp"
 #include "content/keybinds.hpp"
 #include "content/markdown.hpp"
+#include "content/quick_fixes.hpp"
 #include "content/symptoms.hpp"
 #include "content/tour.hpp"
 #include "services/captured_run.hpp"
 #include "test_files.hpp"
-#include "ui/home_view.hpp"
 
 namespace marlguide::content {
 namespace {
@@ -325,7 +325,7 @@ std::vector<std::pair<std::string, std::string>> shipped_commands() {
   for (const auto& [symptom, nodes] : load_symptoms(dirs))
     for (const auto& node : nodes)
       if (node.fix) out.emplace_back(symptom + ":" + node.id, node.fix->command);
-  for (const auto& fix : ui::quick_fixes()) out.emplace_back(fix.name, fix.command);
+  for (const auto& fix : content::quick_fixes()) out.emplace_back(fix.name, fix.command);
   return out;
 }
 
