@@ -339,10 +339,17 @@ Gtk::Paned* ask_view(GuideSource guides,
                                                      std::move(index), exact_items, std::nullopt,
                                                      beginner, detail});
     auto* typed = Glib::wrap(search_entry.get());
-    const auto refilter = [weak = std::weak_ptr<AskState>(state), typed, list] {
-      if (auto s = weak.lock())
-        filter_results(*Glib::wrap(list.get()), s->index, s->exact_items,
-                       s->ranked ? &*s->ranked : nullptr, typed->get_text().raw());
+    // Also called when the ranked index arrives, which may be after the page is gone: it
+    // holds neither the state nor the widgets.
+    const auto refilter = [weak = std::weak_ptr<AskState>(state), entry,
+                           results = WeakRef<GtkListBox>(list.get())] {
+      auto s = weak.lock();
+      auto e = entry.get();
+      auto r = results.get();
+      if (!s || !e || !r) return;
+      filter_results(*Glib::wrap(r.get()), s->index, s->exact_items,
+                     s->ranked ? &*s->ranked : nullptr,
+                     gtk_editable_get_text(GTK_EDITABLE(e.get())));
     };
     refilter();
     // The handlers hold the state; the build holds only a weak reference to it.

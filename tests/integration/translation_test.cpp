@@ -177,18 +177,25 @@ TEST_F(TranslatedInterface, AskFindsCommandsByTheDescriptionItShows) {
   ASSERT_TRUE(loop_until([&] { return results.get_row_at_index(0) != nullptr; }));
 
   // German words of the shown description find the command; the English ones are not shown,
-  // so they find nothing.
+  // so they find nothing among the rows that contain the typed text. (The ranked answers after
+  // those rows search the English texts too.)
+  const auto exact_rows = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; auto* row = results.get_row_at_index(i); ++i)
+      if (!row->has_css_class("ranked-result"))
+        out.push_back(as<Gtk::Label>(row->get_child()).get_text());
+    return out;
+  };
   entry.set_text("zwischenablage");
+  EXPECT_THAT(exact_rows(), ElementsAre("marlpaste"));
   ASSERT_NE(results.get_row_at_index(0), nullptr);
-  EXPECT_EQ(as<Gtk::Label>(results.get_row_at_index(0)->get_child()).get_text(), "marlpaste");
-  EXPECT_EQ(results.get_row_at_index(1), nullptr);
   click(*results.get_row_at_index(0));
   auto& detail = as<Gtk::Box>(testing::scrolled_child(ask.get_end_child()));
   EXPECT_THAT(texts(detail),
               ElementsAre("marlpaste", "Den Verlauf der Zwischenablage öffnen.", "[Ausführen]"));
 
   entry.set_text("clipboard");
-  EXPECT_EQ(results.get_row_at_index(0), nullptr);
+  EXPECT_THAT(exact_rows(), ::testing::IsEmpty());
 }
 
 TEST_F(TranslatedInterface, LearnIsGermanWhereTheContentIsAndEnglishWhereItIsNot) {
@@ -224,8 +231,8 @@ TEST_F(TranslatedInterface, LearnIsGermanWhereTheContentIsAndEnglishWhereItIsNot
   EXPECT_THAT(page_labels("getting-started/welcome"), ElementsAre("Willkommen", "Hallo du"));
   EXPECT_THAT(page_labels("getting-started/basics"), ElementsAre("Basics", "Only in English"));
 
-  // Ask searches the titles and tags that are shown: the German ones, and the English ones
-  // where there are no German ones.
+  // The rows that contain the typed text are those of the titles and tags that are shown: the
+  // German ones, and the English ones where there are no German ones.
   main.stack->set_visible_child("ask");
   auto& ask = as<Gtk::Paned>(main.stack->get_visible_child());
   auto& search = as<Gtk::Box>(ask.get_start_child());
@@ -236,7 +243,8 @@ TEST_F(TranslatedInterface, LearnIsGermanWhereTheContentIsAndEnglishWhereItIsNot
     entry.set_text(query);
     std::vector<std::string> out;
     for (int i = 0; auto* row = results.get_row_at_index(i); ++i)
-      for (const auto& text : label_texts(*row)) out.push_back(text);
+      if (!row->has_css_class("ranked-result"))
+        for (const auto& text : label_texts(*row)) out.push_back(text);
     return out;
   };
   EXPECT_THAT(found("begrüßung"), Contains("Willkommen"));
