@@ -6,14 +6,17 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <variant>
 
 #include "content/language.hpp"
+#include "content/roots.hpp"
 #include "content/search_vocabulary.hpp"
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
@@ -157,8 +160,8 @@ void show_result(const AskState& state, const Gtk::ListBoxRow& row) {
   const auto& target = state.index[*position].target;
   // A questionnaire is answered in the troubleshooting wizard; the pane stays as it is.
   if (const auto* symptom = std::get_if<content::SymptomKey>(&target)) {
-    if (auto* window = dynamic_cast<Gtk::Window*>(const_cast<Gtk::ListBoxRow&>(row).get_root()))
-      open_wizard(*window, symptom->id);
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(const_cast<GtkListBoxRow*>(row.gobj())));
+    if (root && GTK_IS_WINDOW(root)) open_wizard(*Glib::wrap(GTK_WINDOW(root)), symptom->id);
     return;
   }
   auto detail = state.detail.get();
@@ -218,15 +221,20 @@ gboolean deliver_library(gpointer data) {
 
 void start_index_build(IndexBuild& build, const std::shared_ptr<AskState>& state,
                        std::function<void()> refresh) {
+  // Everything the environment decides is read here, on the main thread.
+  const std::filesystem::path system = content::system_content_dir();
+  const std::filesystem::path user = content::user_content_dir();
   build.thread = std::thread([weak = std::weak_ptr<AskState>(state), guides = state->guides,
                               keybinds = state->keybinds, languages = content::content_languages(),
-                              cache = content::RankedSearch::default_cache_root(),
+                              cache = content::RankedSearch::default_cache_root(), system, user,
                               refresh = std::move(refresh)]() mutable {
-    const content::SymptomTable symptoms = content::load_symptoms();
+    const std::array<std::filesystem::path, 2> symptom_dirs{system / "troubleshooting/_symptoms",
+                                                            user / "troubleshooting/_symptoms"};
     auto* built = new BuiltLibrary{
         std::move(weak),
-        content::build_answer_library(*guides, *keybinds, symptoms,
-                                      content::load_search_vocabulary(), languages, cache),
+        content::build_answer_library(
+            *guides, *keybinds, content::load_symptoms(symptom_dirs, languages),
+            content::load_search_vocabulary(system, user, languages), languages, cache),
         std::move(refresh)};
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, deliver_library, built,
                     [](gpointer data) { delete static_cast<BuiltLibrary*>(data); });

@@ -57,6 +57,14 @@ std::vector<ParseCase> parse_cases() {
          o.output = "--screenshot";
        })},
       {"bad_utf8_value_clears_field", {"--suggest", "x", "--suggest", kBadUtf8}, Options{}},
+      {"ask_and_search_take_any_text",
+       {"--ask", "how do I --help", "--search", "super+q"},
+       with([](Options& o) {
+         o.ask = "how do I --help";
+         o.search = "super+q";
+       })},
+      {"bad_utf8_query_is_no_query", {"--ask", kBadUtf8, "--search", kBadUtf8}, Options{}},
+      {"empty_query_is_a_query", {"--search", ""}, with([](Options& o) { o.search = ""; })},
       {"text_values",
        {"--screenshot", "home", "--output", "/tmp/a.png", "--suggest", "monitor-setup",
         "--tour-event", "opened-terminal"},
@@ -150,6 +158,13 @@ TEST(EarlyAnswer, HelpAndVersionAreFoundOutsideOtherOptionsValues) {
       {{"marlguide", "--tour-event", "--help"}, EarlyAnswer::None},
       {{"marlguide", "--output", "--version", "--help"}, EarlyAnswer::Help},
       {{"marlguide", "--width", "--help"}, EarlyAnswer::None},
+      // A search is printed, not forwarded; a query is a value like any other.
+      {{"marlguide", "--search", "wifi"}, EarlyAnswer::Search},
+      {{"marlguide", "--search"}, EarlyAnswer::Search},
+      {{"marlguide", "--search", "--help"}, EarlyAnswer::Search},
+      {{"marlguide", "--ask", "--search", "--help"}, EarlyAnswer::Help},
+      {{"marlguide", "--ask", "--help"}, EarlyAnswer::None},
+      {{"marlguide", "--tour-event", "--search"}, EarlyAnswer::None},
       // Only the exact words; other unknown arguments stay ignored.
       {{"marlguide", "-h"}, EarlyAnswer::None},
       {{"marlguide", "--HELP", "--versions", "help"}, EarlyAnswer::None},
@@ -164,8 +179,8 @@ TEST(EarlyAnswer, HelpAndVersionAreFoundOutsideOtherOptionsValues) {
 TEST(EarlyAnswer, HelpNamesEveryOptionOnItsOwnLine) {
   const std::string help = help_text();
   for (const char* option :
-       {"--onboard", "--autostart", "--suggest", "--tour-event", "--screenshot", "--output",
-        "--width", "--height", "--help", "--version"}) {
+       {"--onboard", "--autostart", "--suggest", "--tour-event", "--ask", "--search",
+        "--screenshot", "--output", "--width", "--height", "--help", "--version"}) {
     std::size_t lines = 0;
     for (std::size_t at = help.find(std::string("\n  ") + option); at != std::string::npos;
          at = help.find(std::string("\n  ") + option, at + 1))
