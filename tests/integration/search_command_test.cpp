@@ -2,6 +2,7 @@
 // scripts, without a window and without a word to a running instance, and the window opened
 // on the search.
 
+#include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,28 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+bool name_has_owner(const char* name) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      &error);
+  g_object_unref(bus);
+  if (!reply) {
+    g_clear_error(&error);
+    return false;
+  }
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
 
 class SearchCommand : public AppTest {
  protected:
@@ -46,8 +69,8 @@ class SearchCommand : public AppTest {
     fs::create_directories(home() / ".config/marlguide");
     std::ofstream(home() / ".config/marlguide/state.toml") << "[onboarding]\ncompleted = true\n";
     Process& primary = start({"--autostart"});
-    // Registered on the bus once it answers a forwarded command line.
-    EXPECT_EQ(run({"--tour-event", "nothing"}).wait_exit(0ms), 0);
+    // Later invocations reach it once it owns its name on the session bus.
+    EXPECT_TRUE(wait_until([] { return name_has_owner("com.marlworks.marlguide"); }));
     EXPECT_TRUE(app_windows().empty());
     return primary;
   }
