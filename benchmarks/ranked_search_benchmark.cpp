@@ -426,8 +426,8 @@ int main(int argc, char** argv) {
   const auto vocabulary = content::load_search_vocabulary(content_dir, temp.path / "user", {});
   const std::vector<fs::path> symptom_dirs{content_dir / "troubleshooting" / "_symptoms"};
   const auto symptoms = content::load_symptoms(symptom_dirs);
-  const auto build = [&](const fs::path& cache) {
-    return content::build_answer_library(guides, binds, symptoms, vocabulary, {}, cache);
+  const auto build = [&](const fs::path& cache, const std::vector<content::Keybind>& with = {}) {
+    return content::build_answer_library(guides, with, symptoms, vocabulary, {}, cache);
   };
   double text_bytes = 0;
   for (const auto& guide : guides)
@@ -435,24 +435,29 @@ int main(int argc, char** argv) {
 
   // First, so that the peak is this build's and not left over from the timed ones.
   const Memory before = memory();
-  const auto library = build(temp.path / "cache");
+  const auto library = build(temp.path / "cache", binds);
   const Memory after = memory();
   if (!library.ranked) {
     std::println(stderr, "bench-ranked-search: no index could be built");
     return 1;
   }
 
-  std::vector<double> build_ms, open_ms;
+  std::vector<double> build_ms, guides_ms, open_ms;
   for (int i = 0; i < kBuilds; ++i) {
     const fs::path cache = temp.path / std::format("cache-{}", i);
     {
       const auto start = Clock::now();
-      const auto built = build(cache);
+      const auto built = build(temp.path / std::format("guides-{}", i));
+      guides_ms.push_back(ms_since(start));
+    }
+    {
+      const auto start = Clock::now();
+      const auto built = build(cache, binds);
       build_ms.push_back(ms_since(start));
     }
     for (int j = 0; i == 0 && j < kOpens; ++j) {
       const auto start = Clock::now();
-      const auto kept = build(cache);
+      const auto kept = build(cache, binds);
       open_ms.push_back(ms_since(start));
       if (kept.ranked && kept.ranked->built())
         std::println(stderr, "bench-ranked-search: the kept index was built again");
@@ -510,6 +515,9 @@ int main(int argc, char** argv) {
   std::println("  {:44} {:8.0f} ms (median of {}; min {:.0f}, max {:.0f})",
                "index built from nothing (a fresh cache)", percentile(build_ms, 0.5), kBuilds,
                std::ranges::min(build_ms), std::ranges::max(build_ms));
+  std::println("  {:44} {:8.0f} ms (median of {}; min {:.0f}, max {:.0f})",
+               "the same, the guides alone (no bindings)", percentile(guides_ms, 0.5), kBuilds,
+               std::ranges::min(guides_ms), std::ranges::max(guides_ms));
   std::println("  {:44} {:8.0f} ms (median of {}; min {:.0f}, max {:.0f})",
                "kept index opened (the same content)", percentile(open_ms, 0.5), kOpens,
                std::ranges::min(open_ms), std::ranges::max(open_ms));

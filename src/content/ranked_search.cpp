@@ -9,8 +9,10 @@
 #include <chrono>
 #include <format>
 #include <numeric>
+#include <ranges>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "config/paths.hpp"
@@ -34,6 +36,8 @@ constexpr std::size_t kMaxWordBytes = 64;
 // How many terms a word being typed may stand for.
 constexpr Xapian::termcount kMaxPrefixTerms = 40;
 constexpr unsigned kSnippetChars = 110;
+// How much of an item's text, in lines that hold the question's words, a snippet is cut from.
+constexpr std::size_t kSnippetSource = 240;
 // A word the index has not got is spelt again with this many edits at most: none for short
 // words, one from four letters, two from eight.
 unsigned allowed_edits(std::size_t letters) {
@@ -143,24 +147,44 @@ std::string term(std::string_view prefix, std::string_view word) {
 void build_index(const fs::path& dir, const std::vector<SearchDocument>& documents,
                  const SearchVocabulary& vocabulary, const Stemmers& stemmers,
                  const std::string& print) {
-  Xapian::WritableDatabase db(
-      dir.string(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC | Xapian::DB_BACKEND_GLASS);
-  Xapian::TermGenerator generator;
-  generator.set_database(db);
-  generator.set_flags(Xapian::TermGenerator::FLAG_SPELLING);
-  generator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
-  Xapian::docid id = 0;
+  Xapian::WritableDatabase db(dir.string(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC |
+                                                Xapian::DB_BACKEND_GLASS | Xapian::DB_NO_TERMLIST);
+  // Every word is indexed as it is and, with a "Z", as its stem in the field's language. The
+  // stems are remembered: a library says the same words again and again, and stemming them
+  // each time is most of what a build costs.
+  using StemCache = std::unordered_map<std::string, std::string>;
+  using Word = StemCache::value_type;
+  std::map<std::string, StemCache, std::less<>> stems;
+  // How many documents have each word, for the spelling dictionary, and a document's words
+  // with their weights summed, so that each is added to it once.
+  std::unordered_map<const Word*, Xapian::termcount> spellings;
+  std::unordered_map<const Word*, Xapian::termcount> weights;
   for (const auto& document : documents) {
     Xapian::Document doc;
-    generator.set_document(doc);
+    weights.clear();
     for (const auto& field : document.fields) {
-      generator.set_stemmer(stemmers.for_language(field.language));
-      generator.index_text_without_positions(indexable_words(field.text), field.weight);
+      StemCache& known = stems[field.language];
+      const Xapian::Stem& stem = stemmers.for_language(field.language);
+      for (auto& word : indexable_word_list(field.text)) {
+        if (word.size() > kMaxWordBytes) continue;
+        auto found = known.find(word);
+        if (found == known.end()) {
+          std::string stemmed = term("Z", stem(word));
+          found = known.emplace(std::move(word), std::move(stemmed)).first;
+        }
+        weights[&*found] += field.weight;
+      }
+    }
+    for (const auto& [word, weight] : weights) {
+      doc.add_term(word->first, weight);
+      doc.add_term(word->second, weight);
+      ++spellings[word];
     }
     for (const auto& combo : document.combos)
       doc.add_term(term(kComboPrefix, combo.combo), combo.weight);
-    db.replace_document(++id, doc);
+    db.add_document(doc);
   }
+  for (const auto& [word, count] : spellings) db.add_spelling(word->first, count);
   // Every word of a group leads to every other. Single words are found by their stems too, in
   // each language, so that "monitors" reaches "display".
   for (const auto& group : vocabulary.groups) {
@@ -224,7 +248,12 @@ struct RankedSearch::Impl {
   bool built = false;
   Stemmers stemmers;
   std::size_t snippet_stemmer = 0;
-  std::vector<std::string> snippet_texts;
+  // Each item's text by lines, as shown and folded.
+  struct SnippetText {
+    std::vector<std::string> lines;
+    std::vector<std::string> folded;
+  };
+  std::vector<SnippetText> snippet_texts;
   std::unordered_set<std::string> stopwords;
   mutable bool damaged = false;
 
@@ -302,7 +331,17 @@ struct RankedSearch::Impl {
   };
 
   // The query of a unit and whether anything in the index can match it.
-  std::pair<Xapian::Query, bool> unit_query(const Unit& unit) const {
+  // `needles` receives the folded words and stems an item's text may show the unit by.
+  std::pair<Xapian::Query, bool> unit_query(const Unit& unit,
+                                            std::vector<std::string>& needles) const {
+    const auto add_needles = [&](const std::string& text) {
+      for (const auto& word : search_words(text)) {
+        needles.push_back(word.text);
+        for (const auto& [language, stem] : stemmers.by_language)
+          needles.push_back(stem(word.text));
+      }
+    };
+    add_needles(unit.text);
     std::vector<Xapian::Query> alternatives;
     Xapian::Query completions;
     bool matches = false;
@@ -335,6 +374,7 @@ struct RankedSearch::Impl {
       matches = true;
     }
     for (const auto& synonym : synonyms_of(keys)) {
+      add_needles(synonym);
       alternatives.push_back(plain_query(synonym));
       matches = true;
     }
@@ -398,24 +438,42 @@ struct RankedSearch::Impl {
   }
 
   // Positions of the documents the query matches, best first.
-  std::vector<std::size_t> run(const Xapian::Query& query, std::size_t count) const {
+  // The documents the query matches, best first.
+  Xapian::MSet run(const Xapian::Query& query, std::size_t count) const {
     Xapian::Enquire enquire(db);
     enquire.set_query(query);
     enquire.set_weighting_scheme(Xapian::BM25Weight(1.2, 0, 1, 0.5, 0.5));
-    const Xapian::MSet found = enquire.get_mset(0, static_cast<Xapian::doccount>(count));
-    std::vector<std::size_t> positions;
-    for (auto it = found.begin(); it != found.end(); ++it) positions.push_back(*it - 1);
-    return positions;
+    return enquire.get_mset(0, static_cast<Xapian::doccount>(count));
   }
 
-  RankedHit hit(const Xapian::MSet& terms, std::size_t position) const {
+  // The lines of an item's text that hold one of the needles, else its first lines: Xapian
+  // then cuts the snippet from a few hundred characters instead of the whole text.
+  std::string snippet_source(std::size_t position, const std::vector<std::string>& needles) const {
+    const SnippetText& text = snippet_texts[position];
+    std::string chosen;
+    const auto take = [&](std::size_t line) {
+      if (!chosen.empty()) chosen += '\n';
+      chosen += text.lines[line];
+    };
+    for (std::size_t line = 0; line < text.lines.size() && chosen.size() < kSnippetSource; ++line)
+      if (std::ranges::any_of(needles, [&](const std::string& needle) {
+            return text.folded[line].find(needle) != std::string::npos;
+          }))
+        take(line);
+    if (chosen.empty())
+      for (std::size_t line = 0; line < text.lines.size() && chosen.size() < kSnippetChars; ++line)
+        take(line);
+    return chosen;
+  }
+
+  RankedHit hit(const Xapian::MSet& terms, std::size_t position,
+                const std::vector<std::string>& needles) const {
     RankedHit out;
     out.position = position;
-    if (position >= snippet_texts.size() || snippet_texts[position].empty()) return out;
-    out.snippet_markup = one_line(terms.snippet(
-        snippet_texts[position], kSnippetChars, stemmers.by_language[snippet_stemmer].second,
-        Xapian::MSet::SNIPPET_BACKGROUND_MODEL | Xapian::MSet::SNIPPET_EXHAUSTIVE, "<b>", "</b>",
-        "\u2026"));
+    if (position >= snippet_texts.size() || snippet_texts[position].lines.empty()) return out;
+    out.snippet_markup = one_line(terms.snippet(snippet_source(position, needles), kSnippetChars,
+                                                stemmers.by_language[snippet_stemmer].second, 0,
+                                                "<b>", "</b>", "\u2026"));
     out.snippet = plain_snippet(out.snippet_markup);
     return out;
   }
@@ -429,15 +487,16 @@ struct RankedSearch::Impl {
       if (const auto t = term(kComboPrefix, combo); has_term(t)) combos.emplace_back(t);
 
     std::vector<Xapian::Query> all;
+    std::vector<std::string> needles;
     for (Unit unit : units_of(folded)) {
-      auto [q, matches] = unit_query(unit);
+      auto [q, matches] = unit_query(unit, needles);
       if (!matches && unit.parts.empty() && !unit.text.contains(' ')) {
         const std::size_t letters =
             static_cast<std::size_t>(g_utf8_strlen(unit.text.data(), std::ssize(unit.text)));
         if (const unsigned edits = allowed_edits(letters)) {
           const std::string corrected = db.get_spelling_suggestion(unit.text, edits);
           if (!corrected.empty()) {
-            std::tie(q, matches) = unit_query(Unit{corrected, {}, false, false, true});
+            std::tie(q, matches) = unit_query(Unit{corrected, {}, false, false, true}, needles);
             // Found through a correction: below what was found as typed.
             q = Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, q, 0.5);
           }
@@ -449,28 +508,30 @@ struct RankedSearch::Impl {
 
     std::set<std::size_t> taken(exact.begin(), exact.end());
     const std::size_t want = limit + exact.size();
-    const auto collect = [&](const std::vector<std::size_t>& positions) {
-      for (const std::size_t p : positions) {
-        if (answers.ranked.size() >= limit) return;
-        if (taken.insert(p).second) answers.ranked.push_back({p, {}, {}});
-      }
+    const auto collect = [&](const Xapian::MSet& found) {
+      for (auto it = found.begin(); it != found.end() && answers.ranked.size() < limit; ++it)
+        if (const std::size_t p = *it - 1; taken.insert(p).second)
+          answers.ranked.push_back({p, {}, {}});
+      return found;
     };
     if (!combos.empty())
       collect(run(Xapian::Query(Xapian::Query::OP_OR, combos.begin(), combos.end()), want));
-    Xapian::Query any;
+    // The snippets show the words of the question, its synonyms and corrections in bold: the
+    // terms of the query with all of them.
+    Xapian::MSet terms;
     if (!all.empty()) {
       if (all.size() > 1)
         collect(run(Xapian::Query(Xapian::Query::OP_AND, all.begin(), all.end()), want));
-      any = Xapian::Query(Xapian::Query::OP_OR, all.begin(), all.end());
-      collect(run(any, want));
+      terms = collect(run(Xapian::Query(Xapian::Query::OP_OR, all.begin(), all.end()), want));
+    } else {
+      terms = run(Xapian::Query(), 0);
     }
-
-    // The snippets show the words of the question, its synonyms and corrections in bold.
-    Xapian::Enquire enquire(db);
-    enquire.set_query(any);
-    const Xapian::MSet terms = enquire.get_mset(0, 0);
-    for (auto& found : answers.ranked) found = hit(terms, found.position);
-    for (const std::size_t p : exact) answers.exact.push_back(hit(terms, p));
+    // Needles of one letter would pick every line.
+    std::erase_if(needles, [](const std::string& n) { return n.size() < 2; });
+    std::ranges::sort(needles);
+    needles.erase(std::unique(needles.begin(), needles.end()), needles.end());
+    for (auto& found : answers.ranked) found = hit(terms, found.position, needles);
+    for (const std::size_t p : exact) answers.exact.push_back(hit(terms, p, needles));
     return answers;
   }
 };
@@ -542,7 +603,16 @@ std::expected<RankedSearch, std::string> RankedSearch::open(
     impl->built = true;
   }
   impl->snippet_texts.reserve(documents.size());
-  for (auto& doc : documents) impl->snippet_texts.push_back(std::move(doc.snippet_text));
+  for (const auto& doc : documents) {
+    Impl::SnippetText text;
+    for (const auto line : std::views::split(std::string_view(doc.snippet_text), '\n')) {
+      const std::string_view view(line.begin(), line.end());
+      if (trim_white_space(view).empty()) continue;
+      text.lines.emplace_back(view);
+      text.folded.push_back(fold_search_text(view));
+    }
+    impl->snippet_texts.push_back(std::move(text));
+  }
   return RankedSearch(std::move(impl));
 }
 

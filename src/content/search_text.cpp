@@ -21,7 +21,10 @@ void append_char(std::string& out, gunichar c) {
   out.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(c, buffer)));
 }
 
-bool is_word_char(gunichar c) { return g_unichar_isalnum(c); }
+bool is_word_char(gunichar c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+  return g_unichar_isalnum(c);
+}
 
 bool is_joiner(gunichar c) {
   switch (c) {
@@ -38,18 +41,30 @@ bool is_joiner(gunichar c) {
 
 bool is_apostrophe(gunichar c) { return c == '\'' || c == 0x2019; }
 
-// Decodes the folded text into characters once; it is valid UTF-8.
-std::vector<gunichar> characters(std::string_view text) {
-  std::vector<gunichar> out;
-  out.reserve(text.size());
-  for (const char* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
-    out.push_back(g_utf8_get_char(p));
-  return out;
-}
+// The characters of a folded (valid UTF-8) text and where each begins, with the text's end
+// after the last.
+struct Characters {
+  std::vector<gunichar> chars;
+  std::vector<std::size_t> offsets;
+};
 
-std::string encode(const std::vector<gunichar>& chars, std::size_t begin, std::size_t end) {
-  std::string out;
-  for (std::size_t i = begin; i < end; ++i) append_char(out, chars[i]);
+Characters characters(std::string_view text) {
+  Characters out;
+  out.chars.reserve(text.size());
+  out.offsets.reserve(text.size() + 1);
+  for (std::size_t pos = 0; pos < text.size();) {
+    out.offsets.push_back(pos);
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out.chars.push_back(byte);
+      ++pos;
+      continue;
+    }
+    const char* start = text.data() + pos;
+    out.chars.push_back(g_utf8_get_char(start));
+    pos = std::min(text.size(), pos + static_cast<std::size_t>(g_utf8_next_char(start) - start));
+  }
+  out.offsets.push_back(text.size());
   return out;
 }
 
@@ -131,6 +146,13 @@ bool plausible_key(std::string_view name) {
 }  // namespace
 
 std::string fold_search_text(std::string_view text) {
+  // Most of the content is plain ASCII, which needs no more than lower-casing.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c; })) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   const std::string valid = to_valid_utf8(text);
   std::unique_ptr<gchar, GFreeDeleter> decomposed(
       g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()), G_NORMALIZE_NFKD));
@@ -155,7 +177,12 @@ std::string fold_search_text(std::string_view text) {
 }
 
 std::vector<SearchWord> search_words(std::string_view folded) {
-  const std::vector<gunichar> chars = characters(folded);
+  const Characters decoded = characters(folded);
+  const std::vector<gunichar>& chars = decoded.chars;
+  const auto text_of = [&](std::size_t begin, std::size_t end) {
+    return std::string(
+        folded.substr(decoded.offsets[begin], decoded.offsets[end] - decoded.offsets[begin]));
+  };
   std::vector<SearchWord> words;
   std::size_t i = 0;
   const std::size_t n = chars.size();
@@ -168,7 +195,7 @@ std::vector<SearchWord> search_words(std::string_view folded) {
     while (true) {
       const std::size_t start = i;
       while (i < n && is_word_char(chars[i])) ++i;
-      runs.push_back(encode(chars, start, i));
+      runs.push_back(text_of(start, i));
       // A joiner continues the word only between two runs.
       if (i + 1 < n && is_joiner(chars[i]) && is_word_char(chars[i + 1])) {
         // A possessive "'s" at the end of a word adds nothing to it.
@@ -183,19 +210,31 @@ std::vector<SearchWord> search_words(std::string_view folded) {
       break;
     }
     SearchWord word;
-    for (const auto& run : runs) word.text += run;
-    if (runs.size() > 1) word.parts = std::move(runs);
+    if (runs.size() == 1) {
+      word.text = std::move(runs.front());
+    } else {
+      for (const auto& run : runs) word.text += run;
+      word.parts = std::move(runs);
+    }
     words.push_back(std::move(word));
   }
   return words;
 }
 
+std::vector<std::string> indexable_word_list(std::string_view text) {
+  std::vector<std::string> out;
+  for (auto& word : search_words(fold_search_text(text))) {
+    out.push_back(std::move(word.text));
+    for (auto& part : word.parts) out.push_back(std::move(part));
+  }
+  return out;
+}
+
 std::string indexable_words(std::string_view text) {
   std::string out;
-  for (const auto& word : search_words(fold_search_text(text))) {
+  for (const auto& word : indexable_word_list(text)) {
     if (!out.empty()) out += ' ';
-    out += word.text;
-    for (const auto& part : word.parts) out += ' ' + part;
+    out += word;
   }
   return out;
 }

@@ -27,8 +27,10 @@ struct SearchWord {
 // The words of a folded text, in order.
 std::vector<SearchWord> search_words(std::string_view folded);
 
-// The folded words of a text as one line for the indexer: every word, the parts of each
-// joined word, separated by single spaces.
+// The folded words of a text as the index holds them: every word, and the parts of each
+// joined word after it.
+std::vector<std::string> indexable_word_list(std::string_view text);
+// The same, separated by single spaces.
 std::string indexable_words(std::string_view text);
 
 // A key combination in one spelling for all: the modifiers in a fixed order (super, ctrl,
