@@ -327,7 +327,6 @@ struct RankedSearch::Impl {
     std::vector<std::string> parts;  // of a joined word
     bool partial = false;
     bool stop = false;
-    bool corrected = false;
   };
 
   // The query of a unit and whether anything in the index can match it.
@@ -406,7 +405,7 @@ struct RankedSearch::Impl {
         std::string key;
         for (std::size_t k = i; k < i + n; ++k) key += (key.empty() ? "" : " ") + words[k].text;
         if (db.synonyms_begin(key) != db.synonyms_end(key)) {
-          units.push_back({key, {}, false, false, false});
+          units.push_back({key, {}, false, false});
           taken = n;
         }
       }
@@ -421,12 +420,12 @@ struct RankedSearch::Impl {
         const bool next_partial = open_end && i + 2 == words.size();
         if (words[i].parts.empty() && words[i + 1].parts.empty() &&
             (next_partial ? has_prefix(joined) : has_term(joined))) {
-          units.push_back({joined, {words[i].text, words[i + 1].text}, next_partial, false, false});
+          units.push_back({joined, {words[i].text, words[i + 1].text}, next_partial, false});
           i += 2;
           continue;
         }
       }
-      units.push_back({words[i].text, words[i].parts, last && open_end, false, false});
+      units.push_back({words[i].text, words[i].parts, last && open_end, false});
       ++i;
     }
     // The words a question is wrapped in count only when there is nothing else.
@@ -496,7 +495,7 @@ struct RankedSearch::Impl {
         if (const unsigned edits = allowed_edits(letters)) {
           const std::string corrected = db.get_spelling_suggestion(unit.text, edits);
           if (!corrected.empty()) {
-            std::tie(q, matches) = unit_query(Unit{corrected, {}, false, false, true}, needles);
+            std::tie(q, matches) = unit_query(Unit{corrected, {}, false, false}, needles);
             // Found through a correction: below what was found as typed.
             q = Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, q, 0.5);
           }

@@ -189,8 +189,6 @@ SearchDocument fix_document(const QuickFixEntry& fix, const std::string& shown) 
 
 }  // namespace
 
-std::string plain_guide_text(std::string_view text) { return guide_parts(text).text; }
-
 std::vector<SearchDocument> search_documents(std::span<const SearchItem> items,
                                              const std::vector<Guide>& guides,
                                              const SymptomTable& symptoms,

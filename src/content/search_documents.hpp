@@ -49,10 +49,6 @@ struct SearchDocument {
   bool operator==(const SearchDocument&) const = default;
 };
 
-// The plain text of a guide text: headings, paragraphs and bullets without their markers, Run
-// buttons as their labels and key chips as their text, one block a line.
-std::string plain_guide_text(std::string_view text);
-
 // One document for each item, in the items' order. Guides are read (their plain texts, in the
 // shown language and in English) from `guides`; the first of `languages` is the language the
 // shown texts are in (none: English).
