@@ -291,10 +291,20 @@ struct RankedSearch::Impl {
     return terms;
   }
 
+  // The words of a phrase that matter: "picture of the screen" is about a picture and a
+  // screen, not about "of" and "the".
+  std::vector<SearchWord> phrase_words(const std::string& text) const {
+    auto words = search_words(text);
+    if (!std::ranges::all_of(words,
+                             [&](const SearchWord& w) { return stopwords.contains(w.text); }))
+      std::erase_if(words, [&](const SearchWord& w) { return stopwords.contains(w.text); });
+    return words;
+  }
+
   // A word or a phrase, without synonyms: a phrase needs all its words.
   Xapian::Query plain_query(const std::string& text) const {
     std::vector<Xapian::Query> words;
-    for (const auto& word : search_words(text)) {
+    for (const auto& word : phrase_words(text)) {
       const auto terms = word_terms(word.text);
       Xapian::Query q(Xapian::Query::OP_SYNONYM, terms.begin(), terms.end());
       if (!word.parts.empty()) {
@@ -334,7 +344,7 @@ struct RankedSearch::Impl {
   std::pair<Xapian::Query, bool> unit_query(const Unit& unit,
                                             std::vector<std::string>& needles) const {
     const auto add_needles = [&](const std::string& text) {
-      for (const auto& word : search_words(text)) {
+      for (const auto& word : phrase_words(text)) {
         needles.push_back(word.text);
         for (const auto& [language, stem] : stemmers.by_language)
           needles.push_back(stem(word.text));
