@@ -123,7 +123,12 @@ class AskAnswersTest : public ::testing::Test {
 };
 
 TEST_F(AskAnswersTest, RankedRowsFollowTheTypedTextRowsOnceEachWithKindAndSnippet) {
+  // The window opens on Home, which never builds the index; Ask does, when it is first shown.
+  const fs::path kept = sandbox_.dir() / "cache/marlguide/search";
+  testing::drain_main_loop();
+  EXPECT_FALSE(fs::exists(kept));
   const auto rows = search("screenshot");
+  EXPECT_TRUE(fs::exists(kept));
   // First the rows that contain the typed text, as they always were: plain titles.
   ASSERT_FALSE(rows.empty());
   EXPECT_FALSE(rows.front().ranked);
