@@ -535,6 +535,21 @@ struct RankedSearch::Impl {
     } else {
       terms = run(Xapian::Query(), 0);
     }
+    // Xapian marks the words of a text as it lower-cases them, with their accents: the words of
+    // a question with accents are added to the marking query as typed, so that "Lautstärke"
+    // is bold where the text says it.
+    std::vector<Xapian::Query> accented;
+    for (const auto& word : search_words(to_lower(to_valid_utf8(query.substr(0, 4096))))) {
+      if (std::ranges::all_of(word.text,
+                              [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        continue;
+      const auto forms = word_terms(word.text);
+      accented.insert(accented.end(), forms.begin(), forms.end());
+    }
+    if (!accented.empty()) {
+      accented.insert(accented.end(), all.begin(), all.end());
+      terms = run(Xapian::Query(Xapian::Query::OP_OR, accented.begin(), accented.end()), 0);
+    }
     // Needles of one letter would pick every line.
     std::erase_if(needles, [](const std::string& n) { return n.size() < 2; });
     std::ranges::sort(needles);

@@ -222,6 +222,14 @@ TEST_F(RankedLibrary, SnippetsAreOneEscapedLineWithTheMatchedWordsBold) {
       << hit.snippet_markup;
   EXPECT_THAT(hit.snippet, HasSubstr("Use <b> & \"quotes\" in a terminal. The terminal"));
   EXPECT_EQ(hit.snippet.find('\n'), std::string::npos);
+
+  // Accents are folded for matching and kept for showing.
+  guide("b", "Ton", "Die Lautstärke regeln.");
+  library({"de"});
+  const auto german = library_.ranked->answer("Lautstärke", {}, 5);
+  ASSERT_EQ(german.ranked.size(), 1u);
+  EXPECT_THAT(german.ranked.front().snippet_markup, HasSubstr("<b>Lautstärke</b>"));
+  EXPECT_EQ(first("lautstarke"), "Ton");
 }
 
 TEST_F(RankedLibrary, AKeptIndexIsOpenedAgainAndBuiltAnewWhenAnythingChanges) {
