@@ -54,7 +54,8 @@ std::vector<std::string> search_lines(const content::AnswerLibrary& library,
       content::matching_items(items.first(library.exact_items), query, ui::kMaxResults);
   content::RankedAnswers answers;
   if (library.ranked && exact.size() < ui::kMaxResults)
-    answers = library.ranked->answer(query, exact, ui::kMaxResults - exact.size());
+    answers = library.ranked->answer(query, exact, ui::kMaxResults - exact.size(),
+                                     content::ExactSnippets::Cut);
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < exact.size(); ++i)
     lines.push_back(line(items[exact[i]],

@@ -94,7 +94,6 @@ std::string fingerprint(const std::vector<SearchDocument>& documents,
   for (const auto& language : languages) add(language);
   add("documents");
   for (const auto& doc : documents) {
-    add(std::to_string(static_cast<int>(doc.kind)));
     for (const auto& field : doc.fields) {
       add(field.text);
       add(std::to_string(field.weight));
@@ -488,7 +487,7 @@ struct RankedSearch::Impl {
   }
 
   RankedAnswers answer(std::string_view query, std::span<const std::size_t> exact,
-                       std::size_t limit) const {
+                       std::size_t limit, ExactSnippets exact_snippets) const {
     RankedAnswers answers;
     const std::string folded = fold_search_text(query.substr(0, 4096));
     std::vector<Xapian::Query> combos;
@@ -555,7 +554,8 @@ struct RankedSearch::Impl {
     std::ranges::sort(needles);
     needles.erase(std::unique(needles.begin(), needles.end()), needles.end());
     for (auto& found : answers.ranked) found = hit(terms, found.position, needles);
-    for (const std::size_t p : exact) answers.exact.push_back(hit(terms, p, needles));
+    if (exact_snippets == ExactSnippets::Cut)
+      for (const std::size_t p : exact) answers.exact.push_back(hit(terms, p, needles));
     return answers;
   }
 };
@@ -641,10 +641,10 @@ std::expected<RankedSearch, std::string> RankedSearch::open(
 }
 
 RankedAnswers RankedSearch::answer(std::string_view query, std::span<const std::size_t> exact,
-                                   std::size_t limit) const {
+                                   std::size_t limit, ExactSnippets exact_snippets) const {
   if (!impl_ || impl_->damaged) return {};
   try {
-    return impl_->answer(query, exact, limit);
+    return impl_->answer(query, exact, limit, exact_snippets);
   } catch (const Xapian::Error& e) {
     impl_->damaged = true;
     report("the search index {} could not be read ({}); it is made again at the next start",

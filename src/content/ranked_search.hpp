@@ -26,8 +26,13 @@ struct RankedHit {
 
 struct RankedAnswers {
   std::vector<RankedHit> ranked;  // best first, none of the exact positions
-  std::vector<RankedHit> exact;   // a snippet for each of the exact positions, in their order
+  // With `ExactSnippets::Cut`, a snippet for each of the exact positions, in their order.
+  std::vector<RankedHit> exact;
 };
+
+// Whether the rows shown above the ranked ones get snippets too: the page shows them as plain
+// titles, `--search` prints a snippet for every row.
+enum class ExactSnippets { Skip, Cut };
 
 class RankedSearch {
  public:
@@ -50,7 +55,7 @@ class RankedSearch {
   // throws; an index that turns out to be damaged is reported once, removed for the next
   // start, and gives no answers.
   RankedAnswers answer(std::string_view query, std::span<const std::size_t> exact,
-                       std::size_t limit) const;
+                       std::size_t limit, ExactSnippets exact_snippets = ExactSnippets::Skip) const;
 
   // The folder the index was read from.
   const std::filesystem::path& location() const;

@@ -69,9 +69,7 @@ std::vector<SearchItem> answer_only_items(const SymptomTable& symptoms) {
   }
   for (const auto& fix : quick_fixes()) {
     std::string label = translate(fix.name);
-    std::string haystack = to_lower(label);
-    items.push_back(
-        {std::move(label), std::move(haystack), QuickFixEntry{translate(fix.name), fix.command}});
+    items.push_back({label, to_lower(label), QuickFixEntry{label, fix.command}});
   }
   return items;
 }

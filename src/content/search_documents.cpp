@@ -106,7 +106,7 @@ void add_combo(SearchDocument& doc, std::string_view text, std::uint32_t weight)
 }
 
 SearchDocument guide_document(const Guide& guide, const std::string& shown) {
-  SearchDocument doc{AnswerKind::Guide, {}, {}, {}};
+  SearchDocument doc;
   const GuideParts parts = guide_parts(guide_text(guide, false));
   add_field(doc, guide.meta.title, kTitleWeight, shown);
   add_field(doc, joined(guide.meta.tags), kTagWeight, shown);
@@ -134,7 +134,7 @@ SearchDocument guide_document(const Guide& guide, const std::string& shown) {
 }
 
 SearchDocument keybind_document(const Keybind& bind, const std::string& shown) {
-  SearchDocument doc{AnswerKind::Keybind, {}, {}, {}};
+  SearchDocument doc;
   add_field(doc, bind.combo, kTitleWeight, shown);
   add_combo(doc, bind.combo, kOwnComboWeight);
   add_field(doc, bind.description, kTitleWeight, shown);
@@ -151,7 +151,7 @@ SearchDocument keybind_document(const Keybind& bind, const std::string& shown) {
 }
 
 SearchDocument command_document(const CommandEntry& command, const std::string& shown) {
-  SearchDocument doc{AnswerKind::Command, {}, {}, {}};
+  SearchDocument doc;
   add_field(doc, std::string(command.name), kTitleWeight, "");
   const std::string description = translate(command.description);
   add_field(doc, description, kTagWeight, shown);
@@ -163,7 +163,7 @@ SearchDocument command_document(const CommandEntry& command, const std::string& 
 
 SearchDocument symptom_document(const SearchItem& item, const SymptomTable& symptoms,
                                 const std::string& shown) {
-  SearchDocument doc{AnswerKind::Symptom, {}, {}, {}};
+  SearchDocument doc;
   add_field(doc, item.row_text, kTitleWeight, shown);
   const auto it = symptoms.find(std::get<SymptomKey>(item.target).id);
   if (it == symptoms.end()) return doc;
@@ -180,7 +180,7 @@ SearchDocument symptom_document(const SearchItem& item, const SymptomTable& symp
 }
 
 SearchDocument fix_document(const QuickFixEntry& fix, const std::string& shown) {
-  SearchDocument doc{AnswerKind::QuickFix, {}, {}, {}};
+  SearchDocument doc;
   add_field(doc, fix.label, kTitleWeight, shown);
   add_field(doc, fix.command, kLabelWeight, "");
   doc.snippet_text = fix.command;
@@ -205,7 +205,7 @@ std::vector<SearchDocument> search_documents(std::span<const SearchItem> items,
           using T = std::decay_t<decltype(target)>;
           if constexpr (std::is_same_v<T, GuideKey>) {
             const auto it = by_key.find({target.category, target.id});
-            if (it == by_key.end()) return {AnswerKind::Guide, {}, {}, {}};
+            if (it == by_key.end()) return {};
             return guide_document(*it->second, shown);
           } else if constexpr (std::is_same_v<T, Keybind>) {
             return keybind_document(target, shown);

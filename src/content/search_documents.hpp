@@ -14,8 +14,6 @@
 // of that field, and the key combinations it stands for.
 namespace marlguide::content {
 
-enum class AnswerKind : std::uint8_t { Guide, Keybind, Command, Symptom, QuickFix };
-
 // The field weights: a word in a title or a binding's key combination counts most, then tags,
 // then headings, then Run labels, then the text.
 inline constexpr std::uint32_t kTitleWeight = 10;
@@ -41,7 +39,6 @@ struct ComboTerm {
 };
 
 struct SearchDocument {
-  AnswerKind kind = AnswerKind::Guide;
   std::vector<SearchField> fields;
   std::vector<ComboTerm> combos;
   // The plain text a result's one-line snippet is cut from.

@@ -230,15 +230,6 @@ std::vector<std::string> indexable_word_list(std::string_view text) {
   return out;
 }
 
-std::string indexable_words(std::string_view text) {
-  std::string out;
-  for (const auto& word : indexable_word_list(text)) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 std::optional<std::string> canonical_combo(std::string_view text) {
   std::vector<std::string> modifiers;
   std::optional<std::string> key;

@@ -30,8 +30,6 @@ std::vector<SearchWord> search_words(std::string_view folded);
 // The folded words of a text as the index holds them: every word, and the parts of each
 // joined word after it.
 std::vector<std::string> indexable_word_list(std::string_view text);
-// The same, separated by single spaces.
-std::string indexable_words(std::string_view text);
 
 // A key combination in one spelling for all: the modifiers in a fixed order (super, ctrl,
 // alt, shift), then the key, joined with "+": "super + shift + n", "SHIFT+Super+N" and

@@ -88,6 +88,8 @@ TEST_F(SearchCommand, PrintsTheRowsOfTheAskPageAsJsonLines) {
   EXPECT_EQ(rows[0]["title"], "Setting up monitors");
   EXPECT_EQ(rows[0]["id"], "customization/displays");
   EXPECT_EQ(rows[0]["match"], "exact");
+  EXPECT_FALSE(rows[0]["snippet"].get<std::string>().empty())
+      << "a row that contains the text has its snippet too";
   bool ranked = false;
   for (const auto& row : rows) {
     EXPECT_TRUE(row["snippet"].is_string());

@@ -57,14 +57,15 @@ struct Shipped {
   }
 };
 
+// Built once for all the cases of a language.
 const Shipped& english() {
-  static const auto* shipped = new Shipped({});
-  return *shipped;
+  static const Shipped shipped({});
+  return shipped;
 }
 
 const Shipped& german() {
-  static const auto* shipped = new Shipped({"de"});
-  return *shipped;
+  static const Shipped shipped({"de"});
+  return shipped;
 }
 
 struct Question {

@@ -250,11 +250,35 @@ TEST_F(RankedLibrary, AKeptIndexIsOpenedAgainAndBuiltAnewWhenAnythingChanges) {
   EXPECT_EQ(first("digitiser"), "Printers");
   library({"de"});
   EXPECT_TRUE(library_.ranked->built()) << "another language";
-  // Only the index in use is kept.
+}
+
+TEST_F(RankedLibrary, IndexesNobodyOpensForTwoWeeksAndAbandonedBuildsAreRemoved) {
+  guide("a", "Printers", "Adding a printer.");
   library();
-  std::vector<fs::path> kept;
-  for (const auto& entry : fs::directory_iterator(cache())) kept.push_back(entry.path());
-  EXPECT_THAT(kept, ::testing::Contains(library_.ranked->location()));
+  const fs::path in_use = library_.ranked->location();
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    fs::file_time_type::duration age;
+    bool stays;
+  } cases[] = {
+      {"recent", std::chrono::hours(24 * 13), true},
+      {"forgotten", std::chrono::hours(24 * 15), false},
+      {"building.tmp-1-0", std::chrono::minutes(10), true},
+      {"abandoned.tmp-1-0", std::chrono::minutes(40), false},
+  };
+  for (const auto& c : cases) {
+    dir_.write(fs::path("cache") / c.name / "iamglass", "x");
+    fs::last_write_time(cache() / c.name, now - c.age);
+  }
+  // The index in use is opened, not built: nothing is cleared then.
+  library();
+  for (const auto& c : cases) EXPECT_TRUE(fs::exists(cache() / c.name)) << c.name;
+  // A build clears what is stale.
+  guide("a", "Printers", "Adding a printer or a scanner.");
+  library();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(cache() / c.name), c.stays) << c.name;
+  EXPECT_TRUE(fs::exists(in_use)) << "the previous content's index was opened a moment ago";
 }
 
 TEST_F(RankedLibrary, ADamagedIndexIsBuiltAgainSilently) {

@@ -51,7 +51,8 @@ TEST(SearchWords, HyphensAndApostrophesJoinWordsThatKeepTheirParts) {
   // A hyphen at a word's edge or between spaces joins nothing.
   EXPECT_THAT(words("- mos- -update a - b"), ElementsAre("mos", "update", "a", "b"));
   EXPECT_THAT(words("?!.,"), ElementsAre());
-  EXPECT_EQ(indexable_words("Wi-Fi and **network**"), "wifi wi fi and network");
+  EXPECT_THAT(indexable_word_list("Wi-Fi and **network**"),
+              ElementsAre("wifi", "wi", "fi", "and", "network"));
 }
 
 TEST(Combos, EverySpellingOfACombinationIsOne) {
