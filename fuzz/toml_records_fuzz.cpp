@@ -33,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto nodes = content::parse_symptom_file(text);
   check_rejection(nodes);
   if (nodes) {
+    content::SymptomTable table;
+    table["s"] = *nodes;
     for (const auto& node : *nodes)
-      for (const auto& option : node.options)
-        (void)content::resolve_goto(content::SymptomTable{{"s", *nodes}}, "s", option.go_to);
+      for (const auto& option : node.options) (void)content::resolve_goto(table, "s", option.go_to);
   }
+  check_rejection(content::parse_symptom(text));
   return 0;
 }

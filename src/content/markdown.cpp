@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "content/text.hpp"
 
@@ -22,6 +24,24 @@ Block parse_line(std::string_view line) {
   return Paragraph{parse_spans(line)};
 }
 
+std::string_view trim_end(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return line;
+}
+
+// The language of a line that opens a code block: three backticks, then nothing or a name of
+// letters, digits, "+", "-", "_" or ".". Trailing white space is allowed; nothing before.
+std::optional<std::string_view> code_fence(std::string_view line) {
+  line = trim_end(line);
+  if (!line.starts_with("```")) return std::nullopt;
+  const std::string_view language = line.substr(3);
+  const bool name = std::ranges::all_of(language, [](char c) {
+    return g_ascii_isalnum(c) || c == '+' || c == '-' || c == '_' || c == '.';
+  });
+  if (!name) return std::nullopt;
+  return language;
+}
+
 RunButton run_button(std::string_view inner) {
   const auto bar = inner.find('|');
   if (bar == std::string_view::npos) {
@@ -36,14 +56,36 @@ RunButton run_button(std::string_view inner) {
 
 std::vector<Block> parse_blocks(std::string_view text) {
   std::vector<Block> blocks;
+  std::optional<CodeBlock> code;  // the code block being read
+  bool code_has_lines = false;    // whether it has a line yet (the first may be empty)
+  const auto close_code = [&] {
+    if (!trim_white_space(code->text).empty()) blocks.push_back(std::move(*code));
+    code.reset();
+  };
   while (!text.empty()) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (code) {
+      if (trim_end(line) == "```") {
+        close_code();
+      } else {
+        if (code_has_lines) code->text.push_back('\n');
+        code->text.append(line);
+        code_has_lines = true;
+      }
+      continue;
+    }
+    if (const auto language = code_fence(line)) {
+      code = CodeBlock{std::string(*language), {}};
+      code_has_lines = false;
+      continue;
+    }
     line = trim_white_space(line);
     if (!line.empty()) blocks.push_back(parse_line(line));
   }
+  if (code) close_code();
   return blocks;
 }
 

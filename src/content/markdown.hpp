@@ -7,7 +7,9 @@
 
 // The guide text dialect: one block per non-empty line ("# " and "## " headings, "- "
 // bullets, paragraphs), with "**" bold and backtick monospace emphasis and two directives,
-// "[Run]command|label[/Run]" and "[Show Keybind]combo[/Show Keybind]".
+// "[Run]command|label[/Run]" and "[Show Keybind]combo[/Show Keybind]". A line of three
+// backticks, optionally followed by a language name ("```lua"), opens a code block, and the
+// next line of exactly three backticks closes it; the lines between are kept as they are.
 namespace marlguide::content {
 
 // Plain text of a line; may still hold the emphasis markers.
@@ -45,9 +47,18 @@ struct Paragraph {
   bool operator==(const Paragraph&) const = default;
 };
 
-using Block = std::variant<Heading, Bullet, Paragraph>;
+// Lines kept verbatim (leading spaces, "#", "- " and directives included), joined by "\n".
+struct CodeBlock {
+  std::string language;  // as written after the opening backticks; may be empty
+  std::string text;
+  bool operator==(const CodeBlock&) const = default;
+};
 
-// The blocks of a text, in line order. Never fails. The text must be valid UTF-8.
+using Block = std::variant<Heading, Bullet, Paragraph, CodeBlock>;
+
+// The blocks of a text, in line order. Never fails. The text must be valid UTF-8. A code block
+// without its closing line runs to the end of the text; one with nothing but blank lines in it
+// is left out.
 std::vector<Block> parse_blocks(std::string_view text);
 
 // The spans of one line. An unclosed directive stays text.

@@ -59,12 +59,12 @@ std::vector<SearchItem> answer_only_items(const SymptomTable& symptoms) {
     std::string haystack = to_lower(title);
     items.push_back({std::move(title), std::move(haystack), SymptomKey{id}});
   };
-  for (const auto& known : known_symptoms())
-    if (symptoms.contains(known.id)) add_symptom(std::string(known.id), translate(known.title));
+  const auto offered = offered_symptoms(symptoms);
+  for (const auto& symptom : offered) add_symptom(symptom.id, symptom.title);
+  // Questionnaires that the wizard reaches only through others are still answers.
   for (const auto& [id, nodes] : symptoms) {
-    const bool known =
-        std::ranges::any_of(known_symptoms(), [&](const KnownSymptom& k) { return k.id == id; });
-    if (known || nodes.empty()) continue;
+    const bool titled = std::ranges::contains(offered, id, &OfferedSymptom::id);
+    if (titled || nodes.empty()) continue;
     add_symptom(id, shorten(nodes.front().prompt, 60));
   }
   for (const auto& fix : quick_fixes()) {

@@ -53,6 +53,8 @@ GuideParts guide_parts(std::string_view source) {
           if constexpr (std::is_same_v<T, Heading>) {
             add_line(parts.headings, b.text);
             add_line(parts.text, b.text);
+          } else if constexpr (std::is_same_v<T, CodeBlock>) {
+            add_line(parts.text, b.text);
           } else {
             std::string line;
             for (const auto& span : b.spans) {

@@ -37,6 +37,12 @@ SymptomNode decode_node(const TomlFields& t) {
 // The file each symptom of the table was read from.
 using SymptomFiles = std::map<std::string, fs::path, std::less<>>;
 
+std::optional<std::string> title_of(const TomlFields& t) {
+  auto title = t.optional_string("title");
+  if (title && trim_white_space(*title).empty()) title.reset();
+  return title;
+}
+
 void load_directory(const fs::path& dir, SymptomTable& table, SymptomFiles& files) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -49,23 +55,30 @@ void load_directory(const fs::path& dir, SymptomTable& table, SymptomFiles& file
     if (!is_valid_utf8(stem) || !is_symptom_stem(stem)) continue;
     const auto text = read_utf8_file(path);
     if (!text) continue;
-    auto nodes = parse_symptom_file(*text);
-    if (!nodes) {
-      report("{} failed to parse: {}", path.native(), nodes.error());
+    auto symptom = parse_symptom(*text);
+    if (!symptom) {
+      report("{} failed to parse: {}", path.native(), symptom.error());
       continue;
     }
-    table.insert_or_assign(stem, std::move(*nodes));
+    table.insert_or_assign(stem, std::move(symptom->nodes));
+    if (symptom->title)
+      table.titles.insert_or_assign(stem, std::move(*symptom->title));
+    else
+      table.titles.erase(stem);
     files.insert_or_assign(stem, path);
   }
 }
 
 // Overlays the prompts, answer labels (by position) and fix descriptions of the translations
 // beside `file`, node by node by id.
-void apply_translations(std::vector<SymptomNode>& nodes, const fs::path& file,
+void apply_translations(SymptomTable& table, const std::string& symptom, const fs::path& file,
                         std::span<const std::string> languages) {
+  auto& nodes = table[symptom];
+  const auto title = table.titles.find(symptom);
   for_each_translation(
-      file, languages, parse_symptom_translation,
-      [&](const std::vector<SymptomNodeTranslation>& translated) {
+      file, languages, parse_symptom_translation, [&](const SymptomTranslation& translation) {
+        if (title != table.titles.end() && translation.title) title->second = *translation.title;
+        const auto& translated = translation.nodes;
         for (auto& node : nodes) {
           const auto it = std::ranges::find(translated, node.id, &SymptomNodeTranslation::id);
           if (it == translated.end()) continue;
@@ -81,18 +94,37 @@ void apply_translations(std::vector<SymptomNode>& nodes, const fs::path& file,
 
 std::span<const KnownSymptom> known_symptoms() { return kKnownSymptoms; }
 
-std::expected<std::vector<SymptomNode>, std::string> parse_symptom_file(std::string_view text) {
-  return decode_toml<std::vector<SymptomNode>>(text, [](const TomlFields& t) {
-    std::vector<SymptomNode> nodes;
-    for (const auto& node : t.table_list("node")) nodes.push_back(decode_node(node));
-    return nodes;
+std::expected<SymptomFile, std::string> parse_symptom(std::string_view text) {
+  return decode_toml<SymptomFile>(text, [](const TomlFields& t) {
+    SymptomFile file;
+    file.title = title_of(t);
+    for (const auto& node : t.table_list("node")) file.nodes.push_back(decode_node(node));
+    return file;
   });
 }
 
-std::expected<std::vector<SymptomNodeTranslation>, std::string> parse_symptom_translation(
-    std::string_view text) {
-  return decode_toml<std::vector<SymptomNodeTranslation>>(text, [](const TomlFields& t) {
-    std::vector<SymptomNodeTranslation> nodes;
+std::expected<std::vector<SymptomNode>, std::string> parse_symptom_file(std::string_view text) {
+  return parse_symptom(text).transform([](SymptomFile&& file) { return std::move(file.nodes); });
+}
+
+std::vector<OfferedSymptom> offered_symptoms(const SymptomTable& table) {
+  std::vector<OfferedSymptom> offered;
+  for (const auto& known : known_symptoms())
+    if (table.contains(known.id))
+      offered.push_back({std::string(known.id), translate(known.title)});
+  for (const auto& [id, title] : table.titles) {
+    const bool known =
+        std::ranges::any_of(known_symptoms(), [&](const KnownSymptom& k) { return k.id == id; });
+    if (!known && table.contains(id)) offered.push_back({id, title});
+  }
+  return offered;
+}
+
+std::expected<SymptomTranslation, std::string> parse_symptom_translation(std::string_view text) {
+  return decode_toml<SymptomTranslation>(text, [](const TomlFields& t) {
+    SymptomTranslation translation_file;
+    translation_file.title = title_of(t);
+    auto& nodes = translation_file.nodes;
     for (const auto& node : t.table_list("node")) {
       SymptomNodeTranslation translation;
       translation.id = node.string("id");
@@ -103,7 +135,7 @@ std::expected<std::vector<SymptomNodeTranslation>, std::string> parse_symptom_tr
         translation.fix_description = fix->optional_string("description");
       nodes.push_back(std::move(translation));
     }
-    return nodes;
+    return translation_file;
   });
 }
 
@@ -124,7 +156,7 @@ SymptomTable load_symptoms(std::span<const fs::path> directories,
   SymptomFiles files;
   for (const auto& dir : directories) load_directory(dir, table, files);
   if (!languages.empty()) {
-    for (const auto& [symptom, file] : files) apply_translations(table[symptom], file, languages);
+    for (const auto& [symptom, file] : files) apply_translations(table, symptom, file, languages);
   }
   return table;
 }

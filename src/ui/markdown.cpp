@@ -1,14 +1,19 @@
 #include "ui/markdown.hpp"
 
+#include <gdkmm/clipboard.h>
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <format>
 #include <string>
 
 #include "content/text.hpp"
 #include "services/exec.hpp"
+#include "util/i18n.hpp"
 
 namespace marlguide::ui {
 namespace {
@@ -47,6 +52,37 @@ Gtk::Widget* key_chip(const content::KeyChip& chip, const std::vector<content::K
   return label;
 }
 
+// The block's lines as they are, in a selectable monospace label that scrolls sideways rather
+// than wrapping (a wrapped line of code reads as two), with a button that copies the text.
+Gtk::Widget* code_block(const content::CodeBlock& code) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+  box->add_css_class("code-block");
+
+  auto* text = Gtk::make_managed<Gtk::Label>(code.text);
+  text->add_css_class("code-text");
+  text->set_selectable(true);
+  text->set_xalign(0);
+  text->set_yalign(0);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+  scroller->set_propagate_natural_height(true);
+  scroller->set_child(*text);
+  box->append(*scroller);
+
+  auto* copy = Gtk::make_managed<Gtk::Button>(_("Copy"));
+  copy->set_halign(Gtk::Align::END);
+  copy->set_tooltip_text(_("Copy to the clipboard"));
+  copy->signal_clicked().connect([copy, code_text = code.text] {
+    copy->get_clipboard()->set_text(code_text);
+    copy->set_label(_("Copied"));
+    // Back to "Copy" after a moment, unless the page went away meanwhile.
+    Glib::signal_timeout().connect_seconds_once(
+        sigc::track_obj([copy] { copy->set_label(_("Copy")); }, *copy), 2);
+  });
+  box->append(*copy);
+  return box;
+}
+
 }  // namespace
 
 Gtk::Box* render_line(const std::vector<content::Span>& spans,
@@ -73,6 +109,8 @@ Gtk::Box* render_blocks(const std::vector<content::Block>& blocks,
       box->append(*heading(*h));
     } else if (const auto* p = std::get_if<content::Paragraph>(&block)) {
       box->append(*render_line(p->spans, keybinds));
+    } else if (const auto* code = std::get_if<content::CodeBlock>(&block)) {
+      box->append(*code_block(*code));
     } else {
       auto* bullet = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
       bullet->append(*Gtk::make_managed<Gtk::Label>("•"));

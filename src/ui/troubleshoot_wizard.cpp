@@ -62,10 +62,9 @@ void show_symptom_list(const std::shared_ptr<WizardState>& state) {
   append(box, *title);
 
   bool any = false;
-  for (const auto& known : content::known_symptoms()) {
-    if (!state->symptoms.contains(known.id)) continue;
-    auto* choice = button(translate(known.title));
-    choice->signal_clicked().connect([state, id = std::string(known.id)] {
+  for (const auto& offered : content::offered_symptoms(state->symptoms)) {
+    auto* choice = button(offered.title);
+    choice->signal_clicked().connect([state, id = offered.id] {
       // Copies: the page change below releases this handler.
       const auto keep = state;
       show_node(keep, std::string(id), "start");

@@ -45,7 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {para({text("1. first")}), para({text("* star")})}},
         BlockCase{"unicode_white_space_trimmed",
                   "\xc2\xa0\xe3\x80\x80# Wide\xe2\x80\x89",
-                  {Heading{"Wide", 1}}}),
+                  {Heading{"Wide", 1}}},
+        // Code blocks keep their lines as they are: indentation, blank lines, and what would
+        // otherwise be headings, bullets and directives.
+        BlockCase{"code_block_verbatim",
+                  "Before\n```lua\n-- a comment\n# not a heading\n\n  - [Run]x[/Run]\r\n```\nAfter",
+                  {para({text("Before")}),
+                   CodeBlock{"lua", "-- a comment\n# not a heading\n\n  - [Run]x[/Run]"},
+                   para({text("After")})}},
+        BlockCase{"code_block_without_language_keeps_leading_blank_line",
+                  "```\n\n    indented\n```  ",
+                  {CodeBlock{"", "\n    indented"}}},
+        BlockCase{"unclosed_code_block_runs_to_the_end",
+                  "```ini\ngeneral {\n```lua\n# Still code",
+                  {CodeBlock{"ini", "general {\n```lua\n# Still code"}}},
+        BlockCase{"empty_code_block_left_out", "```sh\n  \n```\n- next", {Bullet{{text("next")}}}},
+        BlockCase{"fence_must_start_the_line_and_name_a_language",
+                  " ```lua\n```lua x\n````\nUse ```code``` here",
+                  {para({text("```lua")}), para({text("```lua x")}), para({text("````")}),
+                   para({text("Use ```code``` here")})}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SpanCase {

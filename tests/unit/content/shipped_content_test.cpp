@@ -292,12 +292,12 @@ TEST(ShippedContent, TheNoSoundQuestionsInGermanTranslateEveryTextAndKeepWhatThe
   const auto translation = parse_symptom_translation(
       testing::read_file(content_root() / "troubleshooting/_symptoms/no-sound.de.toml"));
   ASSERT_TRUE(translation) << translation.error();
-  for (const auto& node : *translation) {
+  for (const auto& node : translation->nodes) {
     const SymptomNode* original = find_node(english, "no-sound", node.id);
     ASSERT_NE(original, nullptr) << node.id;
     EXPECT_EQ(node.option_labels.size(), original->options.size()) << node.id;
   }
-  EXPECT_EQ(translation->size(), en.size());
+  EXPECT_EQ(translation->nodes.size(), en.size());
 }
 
 // Every command the content and the Home page run, with where it comes from.

@@ -131,7 +131,9 @@ TEST_F(SymptomLoading, OnlyLowerCaseTomlFilesCountAndBrokenOnesAreReported) {
 }
 
 TEST(SymptomTranslationFile, DecodesTextsByPositionAndNothingElse) {
-  auto nodes = parse_symptom_translation(R"(
+  auto file = parse_symptom_translation(R"(
+title = "Kein Ton"
+
 [[node]]
 id = "start"
 prompt = "Ist der Ton laut?"
@@ -147,13 +149,14 @@ requires_confirm = false
 [[node]]
 id = "bare"
 )");
-  ASSERT_TRUE(nodes) << nodes.error();
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->title, "Kein Ton");
   using T = SymptomNodeTranslation;
-  EXPECT_EQ(*nodes, (std::vector<T>{
-                        {"start", "Ist der Ton laut?", {"Ja", std::nullopt, "Drittens"}, {}},
-                        {"check", std::nullopt, {}, "Startet PipeWire neu."},
-                        {"bare", std::nullopt, {}, std::nullopt},
-                    }));
+  EXPECT_EQ(file->nodes, (std::vector<T>{
+                             {"start", "Ist der Ton laut?", {"Ja", std::nullopt, "Drittens"}, {}},
+                             {"check", std::nullopt, {}, "Startet PipeWire neu."},
+                             {"bare", std::nullopt, {}, std::nullopt},
+                         }));
   struct Case {
     const char* text;
     const char* error;
@@ -163,6 +166,7 @@ id = "bare"
       {"[[node]]\nid = 'a'\noptions = ['Ja']", "invalid type for `options`"},
       {"[[node]]\nid = 'a'\nfix = 'Neu starten'", "invalid type for `fix`"},
       {"[[node]]\nid = 'a'\nprompt = 'x'\nprompt = 'y'", "duplicate field `prompt`"},
+      {"title = ['Kein Ton']", "invalid type for `title`"},
   };
   for (const auto& c : cases) {
     auto got = parse_symptom_translation(c.text);
@@ -278,6 +282,63 @@ TEST_F(SymptomTranslations, ABrokenTranslationIsReportedAndLeftOut) {
   EXPECT_EQ(err, "marlguide: " + broken.string() +
                      " failed to parse: invalid type for `label`: expected a string, found a "
                      "boolean at line 3, column 22\n");
+}
+
+TEST(SymptomFile, TakesAnOptionalTitle) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> title;
+  } cases[] = {
+      {"title = 'The printer prints nothing'\n" + std::string(kTwoNodes),
+       "The printer prints nothing"},
+      {std::string(kTwoNodes), std::nullopt},
+      {"title = '  '\n" + std::string(kTwoNodes), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto file = parse_symptom(c.text);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file->title, c.title) << c.text;
+    EXPECT_EQ(file->nodes, *parse_symptom_file(kTwoNodes));
+  }
+  const auto wrong = parse_symptom("title = 3\n" + std::string(kTwoNodes));
+  ASSERT_FALSE(wrong);
+  EXPECT_THAT(wrong.error(), HasSubstr("invalid type for `title`"));
+}
+
+// The wizard's first page: the known symptoms in their order and with their own titles, then
+// the titled ones by file name; the untitled ones only through gotos.
+TEST_F(SymptomTranslations, TheFirstPageOffersKnownThenTitledSymptomsInTheUsersLanguage) {
+  const std::string nodes(kTwoNodes);
+  system_.write("_symptoms/wifi-wont-connect.toml", nodes);
+  system_.write("_symptoms/no-sound.toml", "title = 'Silence'\n" + nodes);
+  system_.write("_symptoms/printer.toml", "title = 'The printer prints nothing'\n" + nodes);
+  system_.write("_symptoms/printer.de.toml", "title = 'Der Drucker druckt nicht'\n");
+  system_.write("_symptoms/bluetooth.toml", "title = \"Bluetooth won't connect\"\n" + nodes);
+  system_.write("_symptoms/system-update.toml", nodes);
+  system_.write("_symptoms/system-update.de.toml", "title = 'Aktualisieren'\n");
+  system_.write("_symptoms/scanner.toml", "title = 'The scanner is not found'\n" + nodes);
+  // A user's file replaces the system's whole, its title too.
+  user_.write("_symptoms/scanner.toml", nodes);
+  user_.write("_symptoms/mine.toml", "title = 'My own question'\n" + nodes);
+
+  const auto offered = [](const SymptomTable& table) {
+    std::vector<std::string> out;
+    for (const auto& symptom : offered_symptoms(table))
+      out.push_back(symptom.id + "=" + symptom.title);
+    return out;
+  };
+  EXPECT_THAT(offered(load({})),
+              ElementsAre("no-sound=No sound", "wifi-wont-connect=Wi-Fi won't connect",
+                          "bluetooth=Bluetooth won't connect", "mine=My own question",
+                          "printer=The printer prints nothing"));
+  const auto german = load({"de"});
+  EXPECT_THAT(offered(german),
+              ElementsAre("no-sound=No sound", "wifi-wont-connect=Wi-Fi won't connect",
+                          "bluetooth=Bluetooth won't connect", "mine=My own question",
+                          "printer=Der Drucker druckt nicht"));
+  // Untitled symptoms stay loaded for the gotos that lead to them.
+  EXPECT_NE(find_node(german, "system-update", "start"), nullptr);
+  EXPECT_NE(find_node(german, "scanner", "start"), nullptr);
 }
 
 TEST(Goto, ResolvesWithinAndAcrossSymptoms) {
