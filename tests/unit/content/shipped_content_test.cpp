@@ -124,6 +124,14 @@ TEST(ShippedContent, SymptomTreesLoadAndEveryGotoResolves) {
 
   for (const auto& known : known_symptoms())
     EXPECT_NE(find_node(table, known.id, "start"), nullptr) << known.id;
+  // The questionnaires beyond the known ones are offered under their files' titles.
+  std::set<std::string> offered;
+  for (const auto& symptom : offered_symptoms(table)) {
+    offered.insert(symptom.id);
+    EXPECT_NE(find_node(table, symptom.id, "start"), nullptr) << symptom.id;
+  }
+  for (const char* id : {"screen-share-black", "second-monitor", "bluetooth-wont-connect"})
+    EXPECT_TRUE(offered.contains(id)) << id;
 
   int cross_symptom = 0;
   for (const auto& [symptom, nodes] : table) {
@@ -145,6 +153,29 @@ TEST(ShippedContent, SymptomTreesLoadAndEveryGotoResolves) {
       EXPECT_TRUE(reached.contains(node.id)) << symptom << ":" << node.id << " is unreachable";
   }
   EXPECT_GE(cross_symptom, 1);
+
+  // Every way through a questionnaire offers a fix before it ends: a node without answers
+  // either is a fix or is reached past one. (A goto into another questionnaire continues
+  // there, and that one is checked on its own.)
+  for (const auto& [symptom, nodes] : table) {
+    std::set<std::pair<std::string, bool>> seen;
+    std::vector<std::pair<std::string, bool>> todo{{"start", false}};
+    while (!todo.empty()) {
+      const auto [id, fixed_before] = todo.back();
+      todo.pop_back();
+      if (!seen.insert({id, fixed_before}).second) continue;
+      const SymptomNode* node = find_node(table, symptom, id);
+      if (!node) continue;
+      const bool fixed = fixed_before || node->fix.has_value();
+      if (node->options.empty()) {
+        EXPECT_TRUE(fixed) << symptom << ":" << id << " ends a way that offered no fix";
+      }
+      for (const auto& option : node->options) {
+        const auto target = resolve_goto(table, symptom, option.go_to);
+        if (target.symptom == symptom) todo.emplace_back(target.node, fixed);
+      }
+    }
+  }
 }
 
 TEST(ShippedContent, OnboardingTourLoadsAndItsKeysExist) {
@@ -201,7 +232,7 @@ std::multiset<std::string> fixed_parts(const std::string& text) {
 
 const std::vector<std::string> kGerman{"de"};
 
-TEST(ShippedContent, GettingStartedGuidesInGermanKeepEveryKeyCommandAndCodeSpan) {
+TEST(ShippedContent, GuidesInGermanKeepEveryKeyCommandAndCodeSpan) {
   const auto english = load_guides(content_root(), "/nonexistent/user/content");
   std::vector<Guide> german;
   const std::string err = stderr_of(
@@ -215,12 +246,14 @@ TEST(ShippedContent, GettingStartedGuidesInGermanKeepEveryKeyCommandAndCodeSpan)
     const Guide& en = english[i];
     const Guide& de = german[i];
     ASSERT_EQ(de.path, en.path);
-    if (en.category != "getting-started") continue;
-    ++translated;
-    const std::string where = en.id + " (de)";
+    const std::string where = en.category + "/" + en.id + " (de)";
+    // Every guide can be found and browsed in German.
     EXPECT_NE(de.meta.title, en.meta.title) << where;
     EXPECT_FALSE(de.meta.tags.empty()) << where;
     EXPECT_NE(de.meta.tags, en.meta.tags) << where;
+    // The first steps and the troubleshooting guides can also be read in German.
+    if (en.category != "getting-started" && en.category != "troubleshooting") continue;
+    ++translated;
     for (bool beginner : {false, true}) {
       SCOPED_TRACE(where + (beginner ? " beginner" : ""));
       const char* file = beginner ? "content.beginner.md" : "content.md";
@@ -234,7 +267,7 @@ TEST(ShippedContent, GettingStartedGuidesInGermanKeepEveryKeyCommandAndCodeSpan)
       EXPECT_EQ(fixed_parts(text), fixed_parts(guide_text(en, beginner)));
     }
   }
-  EXPECT_EQ(translated, 3);
+  EXPECT_GE(translated, 6);
 }
 
 TEST(ShippedContent, TheTourInGermanTranslatesEveryStepAndKeepsItsKeys) {
@@ -263,41 +296,47 @@ TEST(ShippedContent, TheTourInGermanTranslatesEveryStepAndKeepsItsKeys) {
   EXPECT_EQ(ids.size(), english.size());
 }
 
-TEST(ShippedContent, TheNoSoundQuestionsInGermanTranslateEveryTextAndKeepWhatTheyDo) {
-  const std::array<fs::path, 1> dirs{content_root() / "troubleshooting/_symptoms"};
+TEST(ShippedContent, EveryQuestionnaireInGermanTranslatesEveryTextAndKeepsWhatItDoes) {
+  const fs::path dir = content_root() / "troubleshooting/_symptoms";
+  const std::array<fs::path, 1> dirs{dir};
   const auto english = load_symptoms(dirs);
   SymptomTable german;
   const std::string err = stderr_of([&] { german = load_symptoms(dirs, kGerman); });
   EXPECT_EQ(err, "");
   ASSERT_EQ(german.size(), english.size()) << "a translation loaded as a symptom";
 
-  const auto& en = english.at("no-sound");
-  const auto& de = german.at("no-sound");
-  ASSERT_EQ(de.size(), en.size());
-  for (std::size_t i = 0; i < en.size(); ++i) {
-    SCOPED_TRACE(en[i].id);
-    EXPECT_NE(de[i].prompt, en[i].prompt);
-    ASSERT_EQ(de[i].options.size(), en[i].options.size());
-    for (std::size_t o = 0; o < en[i].options.size(); ++o) {
-      EXPECT_NE(de[i].options[o].label, en[i].options[o].label) << o;
-      EXPECT_EQ(de[i].options[o].go_to, en[i].options[o].go_to) << o;
+  for (const auto& [symptom, en] : english) {
+    const auto& de = german.at(symptom);
+    ASSERT_EQ(de.size(), en.size()) << symptom;
+    if (english.titles.contains(symptom)) {
+      ASSERT_TRUE(german.titles.contains(symptom)) << symptom;
+      EXPECT_NE(german.titles.at(symptom), english.titles.at(symptom)) << symptom;
     }
-    ASSERT_EQ(de[i].fix.has_value(), en[i].fix.has_value());
-    if (en[i].fix) {
-      EXPECT_NE(de[i].fix->description, en[i].fix->description);
-      EXPECT_EQ(de[i].fix->command, en[i].fix->command);
+    for (std::size_t i = 0; i < en.size(); ++i) {
+      SCOPED_TRACE(symptom + ":" + en[i].id);
+      EXPECT_NE(de[i].prompt, en[i].prompt);
+      ASSERT_EQ(de[i].options.size(), en[i].options.size());
+      for (std::size_t o = 0; o < en[i].options.size(); ++o) {
+        EXPECT_NE(de[i].options[o].label, en[i].options[o].label) << o;
+        EXPECT_EQ(de[i].options[o].go_to, en[i].options[o].go_to) << o;
+      }
+      ASSERT_EQ(de[i].fix.has_value(), en[i].fix.has_value());
+      if (en[i].fix) {
+        EXPECT_NE(de[i].fix->description, en[i].fix->description);
+        EXPECT_EQ(de[i].fix->command, en[i].fix->command);
+      }
     }
+    // Each translated node is one of the file's, with as many labels as it has options.
+    const auto translation =
+        parse_symptom_translation(testing::read_file(dir / (symptom + ".de.toml")));
+    ASSERT_TRUE(translation) << symptom << ": " << translation.error();
+    for (const auto& node : translation->nodes) {
+      const SymptomNode* original = find_node(english, symptom, node.id);
+      ASSERT_NE(original, nullptr) << symptom << ":" << node.id;
+      EXPECT_EQ(node.option_labels.size(), original->options.size()) << symptom << ":" << node.id;
+    }
+    EXPECT_EQ(translation->nodes.size(), en.size()) << symptom;
   }
-  // Each translated node is one of the file's, with no more labels than it has options.
-  const auto translation = parse_symptom_translation(
-      testing::read_file(content_root() / "troubleshooting/_symptoms/no-sound.de.toml"));
-  ASSERT_TRUE(translation) << translation.error();
-  for (const auto& node : translation->nodes) {
-    const SymptomNode* original = find_node(english, "no-sound", node.id);
-    ASSERT_NE(original, nullptr) << node.id;
-    EXPECT_EQ(node.option_labels.size(), original->options.size()) << node.id;
-  }
-  EXPECT_EQ(translation->nodes.size(), en.size());
 }
 
 // Every command the content and the Home page run, with where it comes from.
