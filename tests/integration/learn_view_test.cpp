@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/viewport.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +204,53 @@ TEST(RenderBlocks, RunButtonStartsItsCommandEveryClick) {
         << clicks;
   }
   fs::remove_all(dir);
+}
+
+// A code block is one selectable monospace block, kept as written, and its button puts the
+// text on the clipboard.
+TEST(RenderBlocks, CodeBlocksShowTheirLinesAsTheyAreAndCopyThem) {
+  const std::string code =
+      "-- Start the panel once per session\n"
+      "hl.on(\"hyprland.start\", function()\n"
+      "    hl.exec_cmd(\"waybar\")  # not a heading, **not bold**\n"
+      "end)";
+  Rendered r("Put this in `hyprland.lua`:\n```lua\n" + code + "\n```\n- [Run]true|After[/Run]");
+  const auto rows = r.rows();
+  ASSERT_EQ(rows.size(), 3u);
+  auto& block = as<Gtk::Box>(rows[1]);
+  EXPECT_TRUE(block.has_css_class("code-block"));
+  const auto parts = children(block);
+  ASSERT_EQ(parts.size(), 2u);
+  auto& scroller = as<Gtk::ScrolledWindow>(parts[0]);
+  // A label is not scrollable itself: the scrolled window puts it in a viewport.
+  auto& text = as<Gtk::Label>(as<Gtk::Viewport>(scroller.get_child()).get_child());
+  EXPECT_EQ(text.get_text(), code);
+  EXPECT_FALSE(text.get_use_markup());
+  EXPECT_TRUE(text.get_selectable());
+  EXPECT_FALSE(text.get_wrap());
+  EXPECT_TRUE(text.has_css_class("code-text"));
+  // The line after the block is parsed again.
+  EXPECT_EQ(as<Gtk::Button>(children(*children(*rows[2]).at(1)).at(0)).get_label(), "After");
+
+  auto& copy = as<Gtk::Button>(parts[1]);
+  EXPECT_EQ(copy.get_label(), "Copy");
+  auto clipboard = copy.get_clipboard();
+  clipboard->set_text("something else");
+  g_signal_emit_by_name(copy.gobj(), "clicked");
+  EXPECT_EQ(copy.get_label(), "Copied");
+  std::optional<std::string> pasted;
+  clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+    pasted = clipboard->read_text_finish(result).raw();
+  });
+  EXPECT_TRUE(testing::wait_until([&] {
+    testing::drain_main_loop();
+    return pasted.has_value();
+  }));
+  EXPECT_EQ(pasted, code);
+  EXPECT_TRUE(testing::wait_until([&] {
+    testing::drain_main_loop();
+    return copy.get_label() == "Copy";
+  }));
 }
 
 TEST(SectionTitle, UpperCasesTheFirstCharacterOfEachPiece) {

@@ -116,6 +116,23 @@ TEST_F(WizardTest, WindowIsAModalDialogOverTheMainWindow) {
   EXPECT_FALSE(wizard.get_visible()) << "built, not presented";
 }
 
+// Beyond the known symptoms, a file that gives a title is offered, after them and by file
+// name, and its questions are asked; a file without one is reached only through gotos.
+TEST_F(WizardTest, FirstPageAlsoOffersEveryQuestionnaireThatGivesATitle) {
+  symptom("wifi-wont-connect", kDisplayTree);
+  symptom("printer", "title = \"The printer prints nothing\"\n" + std::string(kDisplayTree));
+  symptom("bluetooth",
+          "title = \"A Bluetooth device won't connect\"\n"
+          "[[node]]\nid = \"start\"\nprompt = \"Is Bluetooth switched on?\"\n");
+  symptom("display", kDisplayTree);
+  open();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"What's wrong?", "[Wi-Fi won't connect]",
+                                               "[A Bluetooth device won't connect]",
+                                               "[The printer prints nothing]"}));
+  click(button(page(), "A Bluetooth device won't connect"));
+  EXPECT_EQ(shown().at(0), "Is Bluetooth switched on?");
+}
+
 TEST_F(WizardTest, FirstPageOffersTheKnownSymptomsThatHaveATree) {
   const struct {
     std::vector<std::string> files;
