@@ -2,6 +2,10 @@
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -103,19 +107,54 @@ std::expected<void, std::string> capture_region(std::int32_t x, std::int32_t y, 
       std::format("grim failed for geometry {}: {}", geometry, trim(printable(run.stderr))));
 }
 
+namespace {
+
+// The sidebar row of the Learn page named `guide` ("category/id"), or null.
+Gtk::ListBoxRow* guide_row(Gtk::Widget& learn, std::string_view guide) {
+  auto* paned = dynamic_cast<Gtk::Paned*>(&learn);
+  auto* scroller = paned ? dynamic_cast<Gtk::ScrolledWindow*>(paned->get_start_child()) : nullptr;
+  Gtk::Widget* child = scroller ? scroller->get_child() : nullptr;
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child)) child = viewport->get_child();
+  auto* sidebar = dynamic_cast<Gtk::ListBox*>(child);
+  if (!sidebar) return nullptr;
+  for (int i = 0; auto* row = sidebar->get_row_at_index(i); ++i)
+    if (row->get_name().raw() == guide) return row;
+  return nullptr;
+}
+
+}  // namespace
+
 void start_screenshot(const ui::MainWindow& main, const ScreenshotRequest& request) {
-  const std::string_view view = request.view;
+  std::string_view view = request.view;
+  // "learn/<category>/<id>" is the Learn page showing that guide.
+  std::string guide;
+  if (view.starts_with("learn/")) {
+    guide = view.substr(6);
+    view = "learn";
+  }
   const bool page = view == "home" || view == "learn" || view == "ask";
   if (!page && view != "troubleshoot-wizard") {
-    report("unknown screenshot view '{}' (known: {})", view, known_views());
+    report("unknown screenshot view '{}' (known: {}, learn/CATEGORY/GUIDE)", view, known_views());
     std::exit(1);
   }
   const std::string output = request.output;
   const std::uint32_t width = request.width, height = request.height;
   Gtk::Window* window = main.window;
   if (page) {
-    main.stack->set_visible_child(request.view);
-    window->signal_map().connect([window, output, width, height] {
+    main.stack->set_visible_child(std::string(view));
+    Gtk::Widget* learn = main.stack->get_child_by_name("learn");
+    window->signal_map().connect([window, learn, guide, output, width, height] {
+      // The Learn page fills its sidebar when it is first shown, which is by now.
+      if (!guide.empty()) {
+        Gtk::ListBoxRow* row = learn ? guide_row(*learn, guide) : nullptr;
+        if (!row) {
+          report("no guide '{}' to show in the screenshot", guide);
+          std::exit(1);
+        }
+        row->activate();
+        dynamic_cast<Gtk::ListBox*>(row->get_parent())->select_row(*row);
+        row->grab_focus();
+      }
       after_first_paint(*window,
                         [output, width, height] { capture_after_settling(output, width, height); });
     });

@@ -55,7 +55,7 @@ Gtk::Widget* key_chip(const content::KeyChip& chip, const std::vector<content::K
 // The block's lines as they are, in a selectable monospace label that scrolls sideways rather
 // than wrapping (a wrapped line of code reads as two), with a button that copies the text.
 Gtk::Widget* code_block(const content::CodeBlock& code) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
   box->add_css_class("code-block");
 
   auto* text = Gtk::make_managed<Gtk::Label>(code.text);
@@ -66,11 +66,12 @@ Gtk::Widget* code_block(const content::CodeBlock& code) {
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
   scroller->set_propagate_natural_height(true);
+  scroller->set_hexpand(true);
   scroller->set_child(*text);
   box->append(*scroller);
 
   auto* copy = Gtk::make_managed<Gtk::Button>(_("Copy"));
-  copy->set_halign(Gtk::Align::END);
+  copy->set_valign(Gtk::Align::START);
   copy->set_tooltip_text(_("Copy to the clipboard"));
   copy->signal_clicked().connect([copy, code_text = code.text] {
     copy->get_clipboard()->set_text(code_text);
