@@ -134,7 +134,7 @@ void start_screenshot(const ui::MainWindow& main, const ScreenshotRequest& reque
   }
   const bool page = view == "home" || view == "learn" || view == "ask";
   if (!page && view != "troubleshoot-wizard") {
-    report("unknown screenshot view '{}' (known: {}, learn/CATEGORY/GUIDE)", view, known_views());
+    report("unknown screenshot view '{}' (known: {})", view, known_views());
     std::exit(1);
   }
   const std::string output = request.output;

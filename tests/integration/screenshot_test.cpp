@@ -45,6 +45,29 @@ TEST_F(Screenshot, EachPageIsCapturedIntoAFolderMadeForIt) {
   EXPECT_NE(shots[0].pixels, shots[2].pixels);
 }
 
+// learn/CATEGORY/GUIDE shows that guide's page rather than the first one; a guide that
+// does not exist is named, and nothing is saved.
+TEST_F(Screenshot, OneGuidesPageCanBeCaptured) {
+  env_["MARLGUIDE_CONTENT_DIR"] = (source_root() / "content").string();
+  const fs::path learn = home() / "learn.png", guide = home() / "guide.png";
+  ASSERT_EQ(run({"--screenshot", "learn", "--output", learn.string()}, 20000ms).wait_exit(0ms), 0);
+  Process& p =
+      run({"--screenshot", "learn/daily-use/bluetooth", "--output", guide.string()}, 20000ms);
+  ASSERT_EQ(p.wait_exit(0ms), 0) << p.stderr_text();
+  EXPECT_EQ(p.stderr_text(), "");
+  auto learn_img = read_png(learn), guide_img = read_png(guide);
+  ASSERT_TRUE(learn_img && guide_img);
+  EXPECT_NE(learn_img->pixels, guide_img->pixels);
+
+  const fs::path none = home() / "none.png";
+  Process& missing =
+      run({"--screenshot", "learn/daily-use/no-such-guide", "--output", none.string()}, 20000ms);
+  EXPECT_EQ(missing.wait_exit(0ms), 1);
+  EXPECT_EQ(missing.stderr_text(),
+            "marlguide: no guide 'daily-use/no-such-guide' to show in the screenshot\n");
+  EXPECT_FALSE(fs::exists(none));
+}
+
 TEST_F(Screenshot, WizardIsCapturedOverTheMainWindow) {
   const fs::path home_png = home() / "home.png", wizard_png = home() / "new" / "wizard.png";
   ASSERT_EQ(run({"--screenshot", "home", "--output", home_png.string()}, 20000ms).wait_exit(0ms),
