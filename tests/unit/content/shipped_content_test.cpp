@@ -50,6 +50,11 @@ bool pango_accepts(const std::string& markup) {
   return ok;
 }
 
+// Chips that show literal keys on purpose, because no example binding has them; every other
+// chip must name an example binding. None today: keys the user has no binding for are written
+// in bold, so that a chip always means "your own key for this".
+const std::set<std::string, std::less<>> kLiteralChips{};
+
 // Every key chip resolves and every text span renders (its emphasis markers balance).
 void check_text(const std::string& where, const std::string& text,
                 const std::vector<Keybind>& binds) {
@@ -58,7 +63,11 @@ void check_text(const std::string& where, const std::string& text,
       if (const auto* t = std::get_if<Text>(&span)) {
         EXPECT_TRUE(pango_accepts(span_markup(t->text))) << where << ": " << t->text;
       } else if (const auto* chip = std::get_if<KeyChip>(&span)) {
-        EXPECT_TRUE(find_keybind(binds, chip->text)) << where << ": no binding " << chip->text;
+        if (kLiteralChips.contains(chip->text)) {
+          EXPECT_FALSE(find_keybind(binds, chip->text)) << chip->text << " is bound: not literal";
+        } else {
+          EXPECT_TRUE(find_keybind(binds, chip->text)) << where << ": no binding " << chip->text;
+        }
       } else {
         const auto& run = std::get<RunButton>(span);
         EXPECT_FALSE(run.command.empty()) << where;
