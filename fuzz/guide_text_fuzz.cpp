@@ -52,6 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(trimmed(heading->text), "heading text is trimmed");
     } else if (const auto* bullet = std::get_if<content::Bullet>(&block)) {
       check_spans(bullet->spans);
+    } else if (const auto* code = std::get_if<content::CodeBlock>(&block)) {
+      check(!content::trim_white_space(code->text).empty(), "a code block has text");
+      check(code->language.find_first_of(" \t\n`") == std::string::npos,
+            "a code block's language is one name");
+      // Its lines are the input's as they are (the input's line ends aside), and none of them
+      // is the fence that closes it.
+      if (text.find('\r') == std::string_view::npos)
+        check(text.find(code->text) != std::string_view::npos, "code is kept verbatim");
+      for (std::size_t at = 0; at <= code->text.size();) {
+        const auto end = std::min(code->text.find('\n', at), code->text.size());
+        std::string_view line = std::string_view(code->text).substr(at, end - at);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        check(line != "```", "no code line closes its block");
+        at = end + 1;
+      }
     } else {
       const auto& paragraph = std::get<content::Paragraph>(block);
       check(!paragraph.spans.empty(), "a paragraph comes from a non-empty line");

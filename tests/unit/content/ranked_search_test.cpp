@@ -85,6 +85,17 @@ TEST_F(RankedLibrary, EveryWordAboveSomeWordsInAnyOrder) {
               ::testing::UnorderedElementsAre("Printers", "Network", "Sound"));
 }
 
+// A code block's lines are searched as text, and its language name and fences are not.
+TEST_F(RankedLibrary, CodeBlocksAreSearchedAsText) {
+  guide("a", "Night light", "Warmer colours.\n```ini\nprofile {\n    temperature = 4500\n}\n```");
+  guide("b", "Autostart",
+        "```lua\nhl.on(\"hyprland.start\", function() hl.exec_cmd(\"waybar\") end)\n");
+  library();
+  EXPECT_EQ(first("temperature"), "Night light");
+  EXPECT_EQ(first("waybar"), "Autostart");
+  EXPECT_THAT(ranked("ini "), ::testing::IsEmpty());
+}
+
 TEST_F(RankedLibrary, StemsFindOtherFormsOfAWordInEnglishAndGerman) {
   guide("a", "Connect to a network", "How to connect.");
   guide("b", "Screenshots", "Screenshots are pictures of the screen.");
