@@ -941,6 +941,37 @@ TEST_F(TourTest, TheSpotlightFollowsAWindowThatMoves) {
                                       .count()));
 }
 
+// On a tiling desktop windows are as tall as the screen, with no room for the card above or
+// below them: it goes beside the window, right of the left one and left of the right one, and
+// never covers it.
+TEST_F(TourTest, TheCardSitsBesideAFullHeightWindowNotOnIt) {
+  open_probe(kBackdrop, kWhite);
+  open_probe(kTarget, kTargetColour);
+  const auto apart = [](const Box& card, const SwayWindow& w) {
+    return card.right <= w.x || w.x + w.width <= card.left || card.bottom <= w.y ||
+           w.y + w.height <= card.top;
+  };
+  // The left one of two tiled halves, then the right one.
+  const SwayWindow left = place(kTarget, 10, 40, 945, 1030);
+  start({"--autostart"});
+  const auto beside_left = wait_for_screen("01-right-of-the-left-half", [&](const Image& img) {
+    const auto c = card(img);
+    return c && c->left == 967 && c->top == 40 && spotlit(img, left, kTargetColour);
+  });
+  ASSERT_TRUE(beside_left.has_value());
+  ASSERT_TRUE(card(*beside_left));
+  EXPECT_TRUE(apart(*card(*beside_left), left));
+
+  const SwayWindow right = place(kTarget, 965, 40, 945, 1030);
+  const auto beside_right = wait_for_screen("02-left-of-the-right-half", [&](const Image& img) {
+    const auto c = card(img);
+    return c && c->left == 593 && c->top == 40 && spotlit(img, right, kTargetColour);
+  });
+  ASSERT_TRUE(beside_right.has_value());
+  ASSERT_TRUE(card(*beside_right));
+  EXPECT_TRUE(apart(*card(*beside_right), right));
+}
+
 // A second output right of the first, as a laptop with a monitor beside it. Removed again at
 // the end, so that the other tests see one output.
 class TourOnTwoOutputs : public TourTest {

@@ -40,20 +40,29 @@ bool fills_monitor(Rect t, MonitorSize m) {
 }
 
 CalloutMargins callout_margins(Rect t, MonitorSize m) {
-  const std::int64_t x = t.x, y = t.y, h = t.h, W = m.width, H = m.height;
+  const std::int64_t x = t.x, y = t.y, w = t.w, h = t.h, W = m.width, H = m.height;
   // The rightmost left margin that keeps the whole card on screen.
   const std::int64_t rightmost = W - kCalloutWidth - kEdgeGap;
   const std::int64_t limit = rightmost >= kEdgeGap + 1 ? rightmost : kEdgeGap;
   const std::int64_t left = x < kEdgeGap ? kEdgeGap : std::min(x, limit);
 
-  std::int64_t top = 0;
-  if (y + h + kCalloutReservedHeight > H) {
-    const std::int64_t above = y - kCalloutReservedHeight;
-    top = above >= kEdgeGap + 1 ? above : kEdgeGap;
-  } else {
-    top = y + h + kTargetGap;
-  }
-  return {clamp32(left), clamp32(top)};
+  // Below the target, else above it.
+  if (y + h + kCalloutReservedHeight <= H) return {clamp32(left), clamp32(y + h + kTargetGap)};
+  if (const std::int64_t above = y - kCalloutReservedHeight; above >= kEdgeGap + 1)
+    return {clamp32(left), clamp32(above)};
+
+  // A target as tall as the screen (a tiled window, most of the time): beside it, to the right
+  // where the card and its edge gap fit, else to the left, level with the target's top as far
+  // as the screen allows. The card never covers what it points at.
+  const std::int64_t side = kCalloutWidth + kEdgeGap;
+  const std::int64_t lowest = std::max(kEdgeGap, H - kCalloutReservedHeight);
+  const std::int64_t level = std::clamp(y, kEdgeGap, lowest);
+  if (W - (x + w) >= side) return {clamp32(std::min(x + w + kTargetGap, W - side)), clamp32(level)};
+  if (x >= side)
+    return {clamp32(std::max(x - kTargetGap - kCalloutWidth, kEdgeGap)), clamp32(level)};
+
+  // No side has room (the target is nearly as wide as the screen): over the target's top.
+  return {clamp32(left), clamp32(kEdgeGap)};
 }
 
 }  // namespace marlguide::ui::tour

@@ -39,7 +39,9 @@ std::vector<Strip> mask_strips(Rect target, MonitorSize monitor);
 bool fills_monitor(Rect target, MonitorSize monitor);
 
 // The callout card's distance from the monitor's left and top edges, beside the target: below
-// it when there is room, else above it, never closer than 20 pixels to an edge it can avoid.
+// it when there is room, else above it, else (a target as tall as the screen) to its right when
+// 380 pixels fit there, else to its left, level with its top; only when no side has room does
+// it lie over the target's top. Never closer than 20 pixels to an edge it can avoid.
 struct CalloutMargins {
   std::int32_t left = 0, top = 0;
 

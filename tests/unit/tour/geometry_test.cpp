@@ -52,14 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      {Side::Left, 300, 100, 900},
                                      {Side::Right, 1220, 100, 900}},
                                     {300, 668}},
-                      PlacementCase{"no room above either: the card overlaps at the top",
+                      PlacementCase{"no room above either: the card goes to the right",
                                     {300, 100, 400, 900},
                                     kFullHd,
                                     {{Side::Top, -1, 100, 0},
                                      {Side::Bottom, -1, 80, 0},
                                      {Side::Left, 300, 900, 100},
                                      {Side::Right, 1220, 900, 100}},
-                                    {300, 20}},
+                                    {712, 100}},
                       PlacementCase{"near the right edge the card stays on screen",
                                     {1700, 100, 200, 100},
                                     kFullHd,
@@ -102,12 +102,41 @@ TEST(TourGeometry, TheCardNeverSitsCloserThan20ToTheLeftEdge) {
 }
 
 TEST(TourGeometry, ATargetBelowTheCardsHeightFromTheTopUsesTheTopMargin) {
-  // y - 232 must be 21 or more to go above; 20 exactly is not enough.
-  EXPECT_EQ(callout_margins({0, 252, 10, 900}, kFullHd).top, 20);
-  EXPECT_EQ(callout_margins({0, 253, 10, 900}, kFullHd).top, 21);
+  // Targets too wide for a card beside them. y - 232 must be 21 or more to go above; 20
+  // exactly is not enough.
+  EXPECT_EQ(callout_margins({0, 252, 1600, 900}, kFullHd).top, 20);
+  EXPECT_EQ(callout_margins({0, 253, 1600, 900}, kFullHd).top, 21);
   // Exactly enough room below: y + h + 232 == H still fits.
-  EXPECT_EQ(callout_margins({0, 0, 10, 848}, kFullHd).top, 860);
-  EXPECT_EQ(callout_margins({0, 0, 10, 849}, kFullHd).top, 20);
+  EXPECT_EQ(callout_margins({0, 0, 1600, 848}, kFullHd).top, 860);
+  EXPECT_EQ(callout_margins({0, 0, 1600, 849}, kFullHd).top, 20);
+}
+
+// A tiled desktop's windows are as tall as the screen: with no room below or above, the card
+// goes beside the target, and over it only when no side has 380 pixels.
+TEST(TourGeometry, ATallTargetGetsTheCardBesideItNeverOnIt) {
+  struct Case {
+    const char* what;
+    Rect target;
+    CalloutMargins callout;
+    bool beside = true;
+  } cases[] = {
+      {"left half of two tiled windows: to its right", {10, 40, 945, 1030}, {967, 40}},
+      {"right half: no room right, so to its left", {965, 40, 945, 1030}, {593, 40}},
+      {"exactly 380 to the right: touching, not covering", {0, 40, 1540, 1030}, {1540, 40}},
+      {"379 to the right, 380 to the left", {380, 40, 1161, 1030}, {20, 40}},
+      {"379 on either side: over the target's top", {379, 40, 1162, 1030}, {379, 20}, false},
+      {"a top above the screen is brought to the edge gap", {0, -50, 900, 1130}, {912, 20}},
+  };
+  for (const auto& c : cases) {
+    const auto margins = callout_margins(c.target, kFullHd);
+    EXPECT_EQ(margins, c.callout) << c.what;
+    // Beside means apart: the card's rectangle and the target's do not overlap.
+    const bool apart =
+        margins.left + kCalloutWidth <= c.target.x || c.target.x + c.target.w <= margins.left;
+    EXPECT_EQ(apart, c.beside) << c.what;
+  }
+  // On a low monitor the card keeps its whole height on screen.
+  EXPECT_EQ(callout_margins({0, 200, 900, 200}, {1920, 400}), (CalloutMargins{912, 168}));
 }
 
 TEST(TourGeometry, OnlyATargetCovering90PercentBothWaysFillsTheMonitor) {
