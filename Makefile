@@ -6,10 +6,11 @@
 #   make test-sanitizers   the whole suite again under AddressSanitizer and UBSan (build-asan/)
 #   make fuzz [FUZZ_SECONDS=30]   each libFuzzer harness for that long (build-fuzz/)
 #   make bench             the benchmark table (start-up, forwarding, memory, Ask filtering)
+#   make test-hyprland     the cases that need a real Hyprland, on 0.55 and 0.57 in QEMU guests
 IN_DEVROOT := tools/in-devroot
 FUZZ_SECONDS ?= 30
 
-.PHONY: all build test run check-format format test-sanitizers fuzz bench
+.PHONY: all build test run check-format format test-sanitizers fuzz bench test-hyprland
 
 all: build
 
@@ -36,3 +37,7 @@ fuzz:
 
 bench:
 	@$(IN_DEVROOT) tools/run-bench
+
+test-hyprland:
+	@$(IN_DEVROOT) tools/build
+	@tools/test-hyprland
