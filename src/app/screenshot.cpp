@@ -109,17 +109,22 @@ std::expected<void, std::string> capture_region(std::int32_t x, std::int32_t y, 
 
 namespace {
 
-// The sidebar row of the Learn page named `guide` ("category/id"), or null.
-Gtk::ListBoxRow* guide_row(Gtk::Widget& learn, std::string_view guide) {
+// Selects the sidebar row of the Learn page named `guide` ("category/id"), which shows that
+// guide's page; false when there is none.
+bool select_guide(Gtk::Widget& learn, std::string_view guide) {
   auto* paned = dynamic_cast<Gtk::Paned*>(&learn);
   auto* scroller = paned ? dynamic_cast<Gtk::ScrolledWindow*>(paned->get_start_child()) : nullptr;
   Gtk::Widget* child = scroller ? scroller->get_child() : nullptr;
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(child)) child = viewport->get_child();
   auto* sidebar = dynamic_cast<Gtk::ListBox*>(child);
-  if (!sidebar) return nullptr;
-  for (int i = 0; auto* row = sidebar->get_row_at_index(i); ++i)
-    if (row->get_name().raw() == guide) return row;
-  return nullptr;
+  if (!sidebar) return false;
+  for (int i = 0; auto* row = sidebar->get_row_at_index(i); ++i) {
+    if (row->get_name().raw() != guide) continue;
+    sidebar->select_row(*row);
+    row->grab_focus();  // scrolls the sidebar to it
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -145,15 +150,9 @@ void start_screenshot(const ui::MainWindow& main, const ScreenshotRequest& reque
     Gtk::Widget* learn = main.stack->get_child_by_name("learn");
     window->signal_map().connect([window, learn, guide, output, width, height] {
       // The Learn page fills its sidebar when it is first shown, which is by now.
-      if (!guide.empty()) {
-        Gtk::ListBoxRow* row = learn ? guide_row(*learn, guide) : nullptr;
-        if (!row) {
-          report("no guide '{}' to show in the screenshot", guide);
-          std::exit(1);
-        }
-        row->activate();
-        dynamic_cast<Gtk::ListBox*>(row->get_parent())->select_row(*row);
-        row->grab_focus();
+      if (!guide.empty() && !(learn && select_guide(*learn, guide))) {
+        report("no guide '{}' to show in the screenshot", guide);
+        std::exit(1);
       }
       after_first_paint(*window,
                         [output, width, height] { capture_after_settling(output, width, height); });

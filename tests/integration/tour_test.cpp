@@ -952,24 +952,23 @@ TEST_F(TourTest, TheCardSitsBesideAFullHeightWindowNotOnIt) {
            w.y + w.height <= card.top;
   };
   // The left one of two tiled halves, then the right one.
-  const SwayWindow left = place(kTarget, 10, 40, 945, 1030);
-  start({"--autostart"});
-  const auto beside_left = wait_for_screen("01-right-of-the-left-half", [&](const Image& img) {
-    const auto c = card(img);
-    return c && c->left == 967 && c->top == 40 && spotlit(img, left, kTargetColour);
-  });
-  ASSERT_TRUE(beside_left.has_value());
-  ASSERT_TRUE(card(*beside_left));
-  EXPECT_TRUE(apart(*card(*beside_left), left));
-
-  const SwayWindow right = place(kTarget, 965, 40, 945, 1030);
-  const auto beside_right = wait_for_screen("02-left-of-the-right-half", [&](const Image& img) {
-    const auto c = card(img);
-    return c && c->left == 593 && c->top == 40 && spotlit(img, right, kTargetColour);
-  });
-  ASSERT_TRUE(beside_right.has_value());
-  ASSERT_TRUE(card(*beside_right));
-  EXPECT_TRUE(apart(*card(*beside_right), right));
+  const struct {
+    const char* evidence;
+    int x;
+    int card_left;
+  } halves[] = {{"01-right-of-the-left-half", 10, 10 + 945 + 12},
+                {"02-left-of-the-right-half", 965, 965 - 12 - 360}};
+  for (const auto& half : halves) {
+    const SwayWindow target = place(kTarget, half.x, 40, 945, 1030);
+    if (half.x == halves[0].x) start({"--autostart"});
+    const auto shown = wait_for_screen(half.evidence, [&](const Image& img) {
+      const auto c = card(img);
+      return c && c->left == half.card_left && c->top == 40 && spotlit(img, target, kTargetColour);
+    });
+    ASSERT_TRUE(shown.has_value()) << half.evidence;
+    ASSERT_TRUE(card(*shown));
+    EXPECT_TRUE(apart(*card(*shown), target)) << half.evidence;
+  }
 }
 
 // A second output right of the first, as a laptop with a monitor beside it. Removed again at
