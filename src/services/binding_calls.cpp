@@ -15,8 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long one hyprctl call may take before it counts as failed.
-constexpr auto kCallLimit = 3000ms;
+// How long one hyprctl call may take before it counts as failed. Longer than a query's limit:
+// a compositor busy drawing (a slow machine, software rendering) may answer a call seconds
+// late, and a binding call given up on is a key left as it should not be.
+constexpr auto kCallLimit = 10000ms;
 
 // What one hyprctl run gave: its standard output and error together, or why it did not run.
 struct Answer {
@@ -81,7 +83,7 @@ class HyprctlRun {
     }
     if (out) g_bytes_unref(out);
     g_clear_error(&error);
-    if (run->timed_out_) answer.failure = "hyprctl gave no answer within 3 seconds";
+    if (run->timed_out_) answer.failure = "hyprctl gave no answer within 10 seconds";
     run->finish(std::move(answer));
   }
 

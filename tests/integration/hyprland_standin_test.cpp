@@ -372,6 +372,37 @@ TEST_F(StandinTest, EachProviderAnswersStatusEvalAndKeywordAsHyprlandDoes) {
   }
 }
 
+// The calls of tests/hyprland/contract get the answers that the real Hyprland of each
+// version gave (`make test-hyprland` runs the same calls there and checks the recording).
+TEST_F(StandinTest, AnswersTheContractAsTheRealHyprlandOfEachVersionDid) {
+  const fs::path source = testing::source_root() / "tests" / "hyprland";
+  for (const std::string version : {"0.55", "0.57"}) {
+    SCOPED_TRACE(version);
+    use_provider("lua");
+    // The configuration's own binding, without a description, as the test's hyprland.lua has.
+    write_config({{"bindings",
+                   {{{"action", "exec"},
+                     {"command", "echo run"},
+                     {"key", "U"},
+                     {"mods", {"SUPER", "SHIFT"}}}}}});
+    auto env = standin_->env();
+    env["HYPRCTL_STANDIN_VERSION"] = version;
+    Process window({(testing::build_root() / "tests/integration/probe-window").string(),
+                    "com.marlworks.probe.contract", "#808080"},
+                   env, dir_ / ("window-" + version));
+    ASSERT_TRUE(loop_until([] {
+      return std::ranges::any_of(sway_windows(), [](const SwayWindow& w) {
+        return w.app_id == "com.marlworks.probe.contract";
+      });
+    }));
+    Process contract(
+        {(source / "contract").string(), (source / ("contract-" + version + ".txt")).string()}, env,
+        dir_ / ("contract-" + version));
+    EXPECT_EQ(contract.wait_exit(60s), 0) << contract.stdout_text() << contract.stderr_text();
+    window.kill_now();
+  }
+}
+
 TEST_F(StandinTest, OnePressRunsEveryCommandBoundToTheKeysOnceEachInTheirOrder) {
   setenv("STANDIN_PROBE", "from the caller", 1);
   const std::string first = (dir_ / "first").string(), second = (dir_ / "second").string();
@@ -515,7 +546,8 @@ TEST_F(StandinTest, EvalReportsEachMistakeOnItsOwnLineAndGoesOn) {
         EXPECT_TRUE(lines[i].starts_with("error: [string \"")) << lines[i];
         EXPECT_NE(lines[i].find(c.errors[i]), std::string::npos) << lines[i];
       }
-      EXPECT_EQ(reply.status, 7);
+      // 0.55 (the stand-in's default) ends with status 0 also after an error.
+      EXPECT_EQ(reply.status, 0);
     }
     EXPECT_EQ(displays(standin_->bindings()), c.bound);
   }

@@ -33,15 +33,16 @@ class BindingCalls : public testing::FakePrograms {
                            file("status").string() + "'; else cat '" + file("answer").string() +
                            "'; fi");
   }
-  // Runs the main loop until `done` has been told, or five seconds pass.
-  std::optional<bool> replace(const KeyCombo& combo, const std::string& command) {
+  // Runs the main loop until `done` has been told, or `limit` passes.
+  std::optional<bool> replace(const KeyCombo& combo, const std::string& command,
+                              std::chrono::seconds limit = 5s) {
     std::optional<bool> outcome;
     replace_binding(combo, command, [&](bool ok) { outcome = ok; });
-    spin_until([&] { return outcome.has_value(); });
+    spin_until([&] { return outcome.has_value(); }, limit);
     return outcome;
   }
-  static void spin_until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
+  static void spin_until(const std::function<bool()>& done, std::chrono::seconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end)
       g_main_context_iteration(nullptr, FALSE), std::this_thread::sleep_for(1ms);
   }
@@ -99,6 +100,16 @@ TEST_F(BindingCalls, AnythingButOkIsAFailureReportedOnOneLine) {
     EXPECT_EQ(replace(kSuperU, "foot"), false) << c.answer;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
   }
+}
+
+TEST_F(BindingCalls, AnAnswerSecondsLateStillCounts) {
+  // A compositor busy drawing on a slow machine: each call answers after three and a half
+  // seconds, longer than a query may take.
+  hyprctl(R"({"configProvider": "lua"})", "ok", "3.5");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(replace(kSuperU, "foot", 15s), true);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(calls().size(), 2u);
 }
 
 TEST_F(BindingCalls, ALineBreakCannotGoThroughHyprlangAndNothingIsCalled) {
