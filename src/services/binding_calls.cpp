@@ -20,10 +20,20 @@ using namespace std::chrono_literals;
 // late, and a binding call given up on is a key left as it should not be.
 constexpr auto kCallLimit = 10000ms;
 
+// How often a job asks again when hyprctl itself could not get an answer from Hyprland, and
+// the pause before each new try. A question is asked again as it was; a replacement is made
+// again from its first call, so that it leaves exactly one binding on its key however often
+// it runs (under hyprlang a second `bind` alone would add a second binding).
+constexpr int kRetries = 3;
+constexpr auto kRetryPause = 500ms;
+
 // What one hyprctl run gave: its standard output and error together, or why it did not run.
 struct Answer {
   std::string text;
   std::optional<std::string> failure;
+  // hyprctl's own failures (no socket, no answer within its five seconds) end with status 1
+  // to 6 and no reply from Hyprland; a reply ends with 0, or 7 after an error since 0.56.
+  bool unanswered = false;
 };
 
 // One hyprctl process, run without blocking; `done` gets the answer on the main loop.
@@ -78,6 +88,10 @@ class HyprctlRun {
         const auto* bytes = static_cast<const char*>(g_bytes_get_data(out, &size));
         answer.text.assign(bytes ? bytes : "", size);
       }
+      if (g_subprocess_get_if_exited(G_SUBPROCESS(source))) {
+        const int status = g_subprocess_get_exit_status(G_SUBPROCESS(source));
+        answer.unanswered = status >= 1 && status <= 6;
+      }
     } else {
       answer.failure = error ? error->message : "reading hyprctl's answer failed";
     }
@@ -119,6 +133,7 @@ struct Job {
   BindingDone done;
   std::vector<HyprctlCall> calls;  // filled once the provider is known
   std::size_t next = 0;
+  int retries_left = kRetries;
 };
 
 // The calls of this thread, oldest first; the front one is running while `busy`.
@@ -144,6 +159,23 @@ void finish_job(bool ok, const std::string& why) {
   pump();
 }
 
+void run_next_call();
+void ask_status();
+
+// Asks again after a pause when hyprctl got no answer from Hyprland and the job has tries
+// left; whether it will. `status` tells whether the status question was running.
+bool retry(const Answer& answer, bool status) {
+  Job& job = queue().jobs.front();
+  if (!answer.unanswered || job.retries_left == 0) return false;
+  --job.retries_left;
+  job.next = 0;
+  g_timeout_add_once(
+      static_cast<guint>(kRetryPause.count()),
+      [](gpointer which) { GPOINTER_TO_INT(which) ? ask_status() : run_next_call(); },
+      GINT_TO_POINTER(status ? 1 : 0));
+  return true;
+}
+
 void run_next_call() {
   Job& job = queue().jobs.front();
   if (job.next == job.calls.size()) {
@@ -152,6 +184,7 @@ void run_next_call() {
   }
   HyprctlRun::start(job.calls[job.next], [](Answer answer) {
     if (answer.failure) return finish_job(false, *answer.failure);
+    if (retry(answer, false)) return;
     if (!answer_ok(answer.text)) return finish_job(false, answer_line(answer.text));
     ++queue().jobs.front().next;
     run_next_call();
@@ -162,11 +195,21 @@ void pump() {
   Queue& q = queue();
   if (q.busy || q.jobs.empty()) return;
   q.busy = true;
+  ask_status();
+}
+
+void ask_status() {
   // The provider is asked every time: a reload can switch it.
   HyprctlRun::start({"-j", "status"}, [](Answer answer) {
     if (answer.failure) return finish_job(false, *answer.failure);
+    if (retry(answer, true)) return;
+    if (answer.unanswered) return finish_job(false, answer_line(answer.text));
+    const auto provider = provider_from_status(answer.text);
+    if (!provider)
+      return finish_job(
+          false, "hyprctl -j status named no configuration provider: " + answer_line(answer.text));
     Job& job = queue().jobs.front();
-    auto calls = replace_calls(provider_from_status(answer.text), job.combo, job.command);
+    auto calls = replace_calls(*provider, job.combo, job.command);
     if (!calls) return finish_job(false, calls.error());
     job.calls = std::move(*calls);
     run_next_call();

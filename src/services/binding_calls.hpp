@@ -4,7 +4,9 @@
 // are queued and run one after another in the order they were made, each as its own hyprctl
 // processes, so that a binding put back and the next binding on the same key can never
 // overtake each other. Every answer is checked: Hyprland answers "ok" or says why not, and
-// its exit status cannot be trusted.
+// its exit status cannot be trusted. When hyprctl gets no answer at all (a Hyprland too busy
+// to reply within hyprctl's five seconds), the replacement is made again from its start, up
+// to three times.
 
 #include <chrono>
 #include <functional>

@@ -83,14 +83,15 @@ std::vector<std::string_view> pieces_of(std::string_view text, std::string_view 
 
 }  // namespace
 
-ConfigProvider provider_from_status(std::string_view answer) {
+std::optional<ConfigProvider> provider_from_status(std::string_view answer) {
+  if (trim(answer) == "unknown request") return ConfigProvider::Hyprlang;
   const auto doc = nlohmann::json::parse(answer, nullptr, false);
-  if (doc.is_object()) {
-    const auto it = doc.find("configProvider");
-    if (it != doc.end() && it->is_string() && it->get<std::string>() == "lua")
-      return ConfigProvider::Lua;
-  }
-  return ConfigProvider::Hyprlang;
+  if (!doc.is_object()) return std::nullopt;
+  const auto it = doc.find("configProvider");
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  if (*it == "lua") return ConfigProvider::Lua;
+  if (*it == "hyprlang") return ConfigProvider::Hyprlang;
+  return std::nullopt;
 }
 
 std::optional<KeyCombo> parse_combo(std::string_view combo) {

@@ -18,9 +18,11 @@ namespace marlguide::services {
 // through `hyprctl keyword`.
 enum class ConfigProvider { Lua, Hyprlang };
 
-// From the answer of `hyprctl -j status`: "lua" when its configProvider says so. Anything
-// else, the "unknown request" of a Hyprland before 0.55 included, means hyprlang.
-ConfigProvider provider_from_status(std::string_view answer);
+// From the answer of `hyprctl -j status`: its configProvider, "lua" or "hyprlang"; hyprlang
+// also for the "unknown request" of a Hyprland before 0.55, which knew no other. Any other
+// answer (none, an error of hyprctl's own, a provider this program does not know) gives none:
+// a binding call made on a guess goes to an interface that refuses it.
+std::optional<ConfigProvider> provider_from_status(std::string_view answer);
 
 // A key combination: modifiers in upper case and first, then the key.
 struct KeyCombo {

@@ -93,12 +93,91 @@ TEST_F(BindingCalls, AnythingButOkIsAFailureReportedOnOneLine) {
       {R"({"configProvider": "lua"})", "", "marlguide: hyprctl rebind failed: no answer\n"},
       {R"({"configProvider": "lua"})", "ok\nwarning: deprecated",
        "marlguide: hyprctl rebind failed: ok / warning: deprecated\n"},
+      // A status that names no provider: no binding call is guessed at.
+      {"", "ok",
+       "marlguide: hyprctl rebind failed: hyprctl -j status named no configuration provider: "
+       "no answer\n"},
   };
   for (const auto& c : cases) {
     hyprctl(c.status, c.answer);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(replace(kSuperU, "foot"), false) << c.answer;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+  }
+}
+
+TEST_F(BindingCalls, ACallHyprlandDidNotAnswerIsMadeAgainThreeTimesAJobAtMost) {
+  // hyprctl's own failure (status 6, no reply from Hyprland) for the first calls of a kind;
+  // then the status, and the reply of a binding call (0.56 ends an error with status 7).
+  const struct {
+    const char* provider;
+    int status_unanswered;
+    int bind_unanswered;  // `eval`, or hyprlang's `keyword bind`
+    const char* reply;
+    int reply_status;
+    bool outcome;
+    std::vector<std::string> calls;
+    const char* message;
+  } cases[] = {
+      {"lua", 2, 0, "ok", 0, true, {"status", "status", "status", "eval"}, ""},
+      {"lua", 1, 2, "ok", 0, true, {"status", "status", "eval", "eval", "eval"}, ""},
+      {"lua",
+       2,
+       2,
+       "ok",
+       0,
+       false,
+       {"status", "status", "status", "eval", "eval"},
+       "marlguide: hyprctl rebind failed: Hyprland IPC didn't respond in time / Couldn't read "
+       "(6)\n"},
+      {"lua",
+       4,
+       0,
+       "ok",
+       0,
+       false,
+       {"status", "status", "status", "status"},
+       "marlguide: hyprctl rebind failed: Hyprland IPC didn't respond in time / Couldn't read "
+       "(6)\n"},
+      // The binding may have been made all the same: the replacement starts again with the
+      // unbind, so that the key never gets it twice.
+      {"hyprlang", 0, 1, "ok", 0, true, {"status", "unbind", "bind", "unbind", "bind"}, ""},
+      // A reply, even an error, is Hyprland's answer: it is not asked again.
+      {"lua",
+       0,
+       0,
+       "error: bad key",
+       7,
+       false,
+       {"status", "eval"},
+       "marlguide: hyprctl rebind failed: error: bad key\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.provider << " " << c.status_unanswered << " " << c.bind_unanswered);
+    for (const char* f : {"calls", "count-status", "count-eval", "count-unbind", "count-bind"})
+      std::filesystem::remove(file(f));
+    program("hyprctl", "cd '" + file("").string() + "'\n" +
+                           "case \"$1\" in -j) k=status ;; keyword) k=$2 ;; *) k=$1 ;; esac\n"
+                           "echo \"$k\" >> calls\n"
+                           "n=$(cat \"count-$k\" 2>/dev/null || echo 0)\n"
+                           "echo $((n + 1)) > \"count-$k\"\n"
+                           "case $k in status) limit=" +
+                           std::to_string(c.status_unanswered) + " ;; eval|bind) limit=" +
+                           std::to_string(c.bind_unanswered) + " ;; *) limit=0 ;; esac\n" +
+                           "if [ \"$n\" -lt \"$limit\" ]; then\n"
+                           "  echo \"Hyprland IPC didn't respond in time\"\n"
+                           "  echo \"Couldn't read (6)\"\n  exit 6\nfi\n"
+                           "if [ $k = status ]; then echo '{\"configProvider\": \"" +
+                           c.provider + "\"}'; exit 0; fi\n" + "echo '" + c.reply + "'\nexit " +
+                           std::to_string(c.reply_status));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(replace(kSuperU, "foot", 15s), c.outcome);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    std::vector<std::string> calls;
+    std::istringstream in(read(file("calls")));
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    EXPECT_EQ(calls, c.calls);
   }
 }
 

@@ -21,16 +21,20 @@ using namespace std::chrono_literals;
 TEST(BindingText, TheProviderComesFromTheStatusAnswer) {
   const struct {
     const char* answer;
-    ConfigProvider provider;
+    std::optional<ConfigProvider> provider;
   } cases[] = {
       {R"({"configProvider": "lua", "backend": "drm"})", ConfigProvider::Lua},
       {"{\n  \"configProvider\": \"lua\"\n}\n", ConfigProvider::Lua},
       {R"({"configProvider": "hyprlang"})", ConfigProvider::Hyprlang},
       {"unknown request", ConfigProvider::Hyprlang},  // before 0.55
-      {"", ConfigProvider::Hyprlang},
-      {R"({"configProvider": "Lua"})", ConfigProvider::Hyprlang},
-      {R"({"configProvider": ["lua"]})", ConfigProvider::Hyprlang},
-      {R"(["lua"])", ConfigProvider::Hyprlang},
+      {"unknown request\n", ConfigProvider::Hyprlang},
+      // No answer, or not one a Hyprland gives: nothing to build a call on.
+      {"", std::nullopt},
+      {"Couldn't connect to /run/user/1000/hypr/x/.socket.sock. (3)", std::nullopt},
+      {R"({"configProvider": "Lua"})", std::nullopt},
+      {R"({"configProvider": ["lua"]})", std::nullopt},
+      {R"({"backend": "drm"})", std::nullopt},
+      {R"(["lua"])", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(provider_from_status(c.answer), c.provider) << c.answer;
 }
