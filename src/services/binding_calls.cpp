@@ -8,112 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "services/hyprctl_async.hpp"
 #include "util/message.hpp"
 
 namespace marlguide::services {
 namespace {
 
-using namespace std::chrono_literals;
-
-// How long one hyprctl call may take before it counts as failed.
-constexpr auto kCallLimit = 3000ms;
-
-// What one hyprctl run gave: its standard output and error together, or why it did not run.
-struct Answer {
-  std::string text;
-  std::optional<std::string> failure;
-};
-
-// One hyprctl process, run without blocking; `done` gets the answer on the main loop.
-class HyprctlRun {
- public:
-  static void start(std::vector<std::string> args, std::function<void(Answer)> done) {
-    auto* run = new HyprctlRun(std::move(done));
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-        G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
-    g_subprocess_launcher_setenv(launcher, "LC_ALL", "C", TRUE);
-    g_subprocess_launcher_setenv(launcher, "LANG", "C", TRUE);
-    std::vector<const char*> argv{"hyprctl"};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    GError* error = nullptr;
-    run->process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
-    g_object_unref(launcher);
-    if (!run->process_) {
-      std::string why = error ? error->message : "could not start hyprctl";
-      g_clear_error(&error);
-      // Answered from the loop like any other run, so the caller's order of events holds.
-      run->finish(Answer{{}, std::move(why)});
-      return;
-    }
-    run->timer_ = g_timeout_add(static_cast<guint>(kCallLimit.count()), on_timeout, run);
-    g_subprocess_communicate_async(run->process_, nullptr, nullptr, on_output, run);
-  }
-
- private:
-  explicit HyprctlRun(std::function<void(Answer)> done) : done_(std::move(done)) {}
-  ~HyprctlRun() {
-    if (timer_) g_source_remove(timer_);
-    if (process_) g_object_unref(process_);
-  }
-
-  static gboolean on_timeout(gpointer data) {
-    auto* run = static_cast<HyprctlRun*>(data);
-    run->timer_ = 0;
-    run->timed_out_ = true;
-    g_subprocess_force_exit(run->process_);
-    return G_SOURCE_REMOVE;
-  }
-
-  static void on_output(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* run = static_cast<HyprctlRun*>(data);
-    GBytes* out = nullptr;
-    GError* error = nullptr;
-    Answer answer;
-    if (g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &out, nullptr, &error)) {
-      if (out) {
-        gsize size = 0;
-        const auto* bytes = static_cast<const char*>(g_bytes_get_data(out, &size));
-        answer.text.assign(bytes ? bytes : "", size);
-      }
-    } else {
-      answer.failure = error ? error->message : "reading hyprctl's answer failed";
-    }
-    if (out) g_bytes_unref(out);
-    g_clear_error(&error);
-    if (run->timed_out_) answer.failure = "hyprctl gave no answer within 3 seconds";
-    run->finish(std::move(answer));
-  }
-
-  void finish(Answer answer) {
-    auto done = std::move(done_);
-    auto* self = this;
-    // Handed to the loop: the caller may start the next run from inside `done`.
-    struct Delivery {
-      std::function<void(Answer)> done;
-      Answer answer;
-    };
-    auto* delivery = new Delivery{std::move(done), std::move(answer)};
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer d) -> gboolean {
-          auto* delivery = static_cast<Delivery*>(d);
-          delivery->done(std::move(delivery->answer));
-          return G_SOURCE_REMOVE;
-        },
-        delivery, [](gpointer d) { delete static_cast<Delivery*>(d); });
-    delete self;
-  }
-
-  std::function<void(Answer)> done_;
-  GSubprocess* process_ = nullptr;
-  guint timer_ = 0;
-  bool timed_out_ = false;
-};
-
 struct Job {
   KeyCombo combo;
   std::string command;
+  std::string description;
   BindingDone done;
   std::vector<HyprctlCall> calls;  // filled once the provider is known
   std::size_t next = 0;
@@ -123,6 +27,7 @@ struct Job {
 struct Queue {
   std::deque<Job> jobs;
   bool busy = false;
+  std::vector<std::function<void()>> changed;
 };
 
 Queue& queue() {
@@ -139,6 +44,9 @@ void finish_job(bool ok, const std::string& why) {
   q.busy = false;
   if (!ok) report("hyprctl rebind failed: {}", why);
   if (job.done) job.done(ok);
+  // Told after the caller: whoever lists the bindings sees the state the caller was told of.
+  const auto listeners = q.changed;
+  for (const auto& listener : listeners) listener();
   pump();
 }
 
@@ -148,7 +56,7 @@ void run_next_call() {
     finish_job(true, {});
     return;
   }
-  HyprctlRun::start(job.calls[job.next], [](Answer answer) {
+  run_hyprctl(job.calls[job.next], HyprctlOutput::Merged, [](HyprctlAnswer answer) {
     if (answer.failure) return finish_job(false, *answer.failure);
     if (!answer_ok(answer.text)) return finish_job(false, answer_line(answer.text));
     ++queue().jobs.front().next;
@@ -161,10 +69,11 @@ void pump() {
   if (q.busy || q.jobs.empty()) return;
   q.busy = true;
   // The provider is asked every time: a reload can switch it.
-  HyprctlRun::start({"-j", "status"}, [](Answer answer) {
+  run_hyprctl({"-j", "status"}, HyprctlOutput::Merged, [](HyprctlAnswer answer) {
     if (answer.failure) return finish_job(false, *answer.failure);
     Job& job = queue().jobs.front();
-    auto calls = replace_calls(provider_from_status(answer.text), job.combo, job.command);
+    auto calls =
+        replace_calls(provider_from_status(answer.text), job.combo, job.command, job.description);
     if (!calls) return finish_job(false, calls.error());
     job.calls = std::move(*calls);
     run_next_call();
@@ -173,9 +82,15 @@ void pump() {
 
 }  // namespace
 
-void replace_binding(const KeyCombo& combo, std::string command, BindingDone done) {
-  queue().jobs.push_back(Job{combo, std::move(command), std::move(done), {}, 0});
+void replace_binding(const KeyCombo& combo, std::string command, std::string description,
+                     BindingDone done) {
+  queue().jobs.push_back(
+      Job{combo, std::move(command), std::move(description), std::move(done), {}, 0});
   pump();
+}
+
+void watch_binding_calls(std::function<void()> answered) {
+  queue().changed.push_back(std::move(answered));
 }
 
 bool binding_calls_pending() { return !queue().jobs.empty(); }
