@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/expander.h>
 #include <gtkmm/image.h>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/keybinds.hpp"
 #include "content/markdown.hpp"
 #include "content/search.hpp"
 #include "gtk_app.hpp"
@@ -36,6 +38,7 @@
 #include "ui/keybind_merge.hpp"
 #include "ui/keybind_store.hpp"
 #include "ui/markdown.hpp"
+#include "ui/tour/tour.hpp"
 #include "views.hpp"
 
 namespace marlguide::ui {
@@ -514,6 +517,48 @@ TEST_F(LiveKeybindsTest, TheToursBindingIsShownAsTemporaryAndGoesWhenPutBack) {
   EXPECT_THAT(shown(*section),
               ElementsAre("Other bindings", "super + return | Open a terminal",
                           "super + shift + v | Clipboard history", "super + e | Lua code"));
+}
+
+TEST_F(LiveKeybindsTest, TheToursBindingIsTemporaryUntilNextPutsTheUsersBack) {
+  // A two-step tour whose first step takes over super + e; the export is the configuration.
+  sandbox_.write(sandbox_.user_content() / "tours/onboarding.toml", R"(
+[[step]]
+id = "files"
+title = "Open the files"
+body = "Press super + e."
+rebind_combo = "SUPER + E"
+success_event = "files-opened"
+
+[[step]]
+id = "last"
+title = "That was all"
+body = "Done."
+)");
+  store().set_export(content::load_keybinds());
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  tour::start_tour(window_->get_display());
+  ASSERT_TRUE(
+      loop_until([&] { return std::ranges::contains(shown(*section), "Temporary bindings"); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("super + return | Open a terminal",
+                          "super + e | Open the files | Not active in Hyprland right now",
+                          "shift + super + v | Clipboard history", "Temporary bindings",
+                          "super + e | MOS Help: temporary binding for the tour"));
+
+  // "Next" on the tour's card puts the user's own binding back.
+  Gtk::Button* next = nullptr;
+  for (auto* window : Gtk::Window::list_toplevels())
+    for (auto* button : testing::find_all<Gtk::Button>(*window))
+      if (button->get_label() == "Next") next = button;
+  ASSERT_NE(next, nullptr);
+  click(*next);
+  ASSERT_TRUE(
+      loop_until([&] { return !std::ranges::contains(shown(*section), "Temporary bindings"); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("super + return | Open a terminal", "super + e | Open the files",
+                          "shift + super + v | Clipboard history"));
+  tour::shutdown_tour();
 }
 
 TEST_F(LiveKeybindsTest, AGuidesChipShowsTheKeyAsReallyBound) {
