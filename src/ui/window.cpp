@@ -28,6 +28,9 @@ namespace {
 constexpr std::string_view kStylesheet = R"css(.view-content { padding: 24px; }
 .view-content > label.page-title { margin-bottom: 16px; }
 label.keybind-chip { font-family: monospace; font-size: 11px; padding: 2px 6px; border-radius: 6px; background-color: alpha(@on-surface, 0.12); }
+label.keybind-chip-inactive { opacity: 0.6; }
+.keybind-bound-twice { color: @yellow; font-weight: bold; }
+image.keybind-active { color: @green; }
 .code-block { padding: 8px 10px; border-radius: 6px; background-color: alpha(@on-surface, 0.06); }
 label.code-text { font-family: monospace; font-size: 13px; }
 .beginner-mode label, .dad-mode label { font-size: 15px; }
