@@ -41,7 +41,8 @@ class HyprctlRun {
       return;
     }
     run->timer_ = g_timeout_add(static_cast<guint>(kCallLimit.count()), on_timeout, run);
-    g_subprocess_communicate_async(run->process_, nullptr, nullptr, on_output, run);
+    run->cancel_ = g_cancellable_new();
+    g_subprocess_communicate_async(run->process_, nullptr, run->cancel_, on_output, run);
   }
 
  private:
@@ -49,6 +50,7 @@ class HyprctlRun {
   ~HyprctlRun() {
     if (timer_) g_source_remove(timer_);
     if (process_) g_object_unref(process_);
+    if (cancel_) g_object_unref(cancel_);
   }
 
   static gboolean on_timeout(gpointer data) {
@@ -56,6 +58,9 @@ class HyprctlRun {
     run->timer_ = 0;
     run->timed_out_ = true;
     g_subprocess_force_exit(run->process_);
+    // A child of hyprctl's may hold the output open after hyprctl itself is gone; the answer
+    // is not waited for any longer either way.
+    g_cancellable_cancel(run->cancel_);
     return G_SOURCE_REMOVE;
   }
 
@@ -105,6 +110,7 @@ class HyprctlRun {
 
   std::function<void(HyprctlAnswer)> done_;
   GSubprocess* process_ = nullptr;
+  GCancellable* cancel_ = nullptr;
   guint timer_ = 0;
   bool timed_out_ = false;
 };
