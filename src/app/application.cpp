@@ -11,6 +11,7 @@
 #include "app/screenshot.hpp"
 #include "app/search_command.hpp"
 #include "config/state.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/tour/tour.hpp"
 #include "ui/window.hpp"
 #include "util/i18n.hpp"
@@ -68,6 +69,12 @@ int handle_command_line(const Glib::RefPtr<Gtk::Application>& app,
   }
   const ui::MainWindow main = *slot.main;
   const Glib::RefPtr<Gdk::Display> display = main.window->get_display();
+  // A window shown again may have been behind others while the bindings changed; a new one
+  // asks once its first frame is out.
+  const auto present = [&main, created] {
+    if (!created) ui::keybind_store().refresh();
+    main.window->present();
+  };
 
   if (auto request = screenshot_request(options)) {
     start_screenshot(main, *request);
@@ -77,14 +84,14 @@ int handle_command_line(const Glib::RefPtr<Gtk::Application>& app,
     ui::tour::tour_event(*options.tour_event);
   } else if (options.suggest) {
     show_suggestion(main, *options.suggest);
-    if (created) main.window->present();
+    if (created) present();
   } else if (options.autostart) {
     if (!config::onboarding_completed(config::load_state())) ui::tour::start_tour(display);
   } else if (options.ask) {
     ui::show_ask(main, *options.ask);
-    main.window->present();
+    present();
   } else {
-    main.window->present();
+    present();
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "services/captured_run.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/troubleshoot_wizard.hpp"
 #include "util/message.hpp"
 
@@ -52,9 +53,25 @@ std::string printable(std::string_view bytes) {
   std::exit(0);
 }
 
-void capture_after_settling(const std::string& output, std::uint32_t width, std::uint32_t height) {
+// The key list is refined once the compositor has answered, which it may do after the
+// settling delay; the picture waits for that answer (hyprctl's own limit bounds the wait) and
+// for the page to settle once more.
+void capture_when_keys_known(const std::string& output, std::uint32_t width, std::uint32_t height,
+                             bool waited) {
+  if (ui::keybind_store().asking()) {
+    Glib::signal_timeout().connect_once(
+        [output, width, height] { capture_when_keys_known(output, width, height, true); }, 50);
+    return;
+  }
+  if (!waited) return finish(capture_region(0, 0, width, height, output));
   Glib::signal_timeout().connect_once(
       [output, width, height] { finish(capture_region(0, 0, width, height, output)); }, kSettleMs);
+}
+
+void capture_after_settling(const std::string& output, std::uint32_t width, std::uint32_t height) {
+  Glib::signal_timeout().connect_once(
+      [output, width, height] { capture_when_keys_known(output, width, height, false); },
+      kSettleMs);
 }
 
 // "map" comes before the window's first frame: with a cold shader or font cache that frame

@@ -1,10 +1,12 @@
 #include "content/keybinds.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <format>
 
 #include "content/decode.hpp"
 #include "content/text.hpp"
+#include "util/i18n.hpp"
 #include "util/message.hpp"
 
 namespace marlguide::content {
@@ -20,6 +22,57 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 std::string normalise_combo(std::string_view text) { return to_lower(remove_white_space(text)); }
+
+constexpr std::string_view kJoin = " + ";
+
+std::vector<std::string_view> pieces(std::string_view combo) {
+  std::vector<std::string_view> out;
+  while (true) {
+    const auto at = combo.find(kJoin);
+    out.push_back(combo.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    combo.remove_prefix(at + kJoin.size());
+  }
+}
+
+bool is_digits(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string capitalised(std::string_view word) {
+  std::string out(word);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 32);
+  return out;
+}
+
+// A mouse button, scrolling or a switch, by a readable name; none for any other key.
+std::optional<std::string> readable_key(std::string_view key) {
+  if (key.starts_with("mouse:")) {
+    const auto number = key.substr(6);
+    // The Linux input codes of the buttons (BTN_LEFT and on).
+    if (number == "272") return _("left mouse button");
+    if (number == "273") return _("right mouse button");
+    if (number == "274") return _("middle mouse button");
+    if (number == "275") return _("back mouse button");
+    if (number == "276") return _("forward mouse button");
+    if (is_digits(number))
+      // TRANSLATORS: a mouse button known only by its number.
+      return format_translated(N_("mouse button {}"), number);
+    return std::nullopt;
+  }
+  if (key == "mouse_up") return _("scroll up");
+  if (key == "mouse_down") return _("scroll down");
+  if (key == "mouse_left") return _("scroll left");
+  if (key == "mouse_right") return _("scroll right");
+  if (key.starts_with("switch:")) {
+    auto name = key.substr(7);
+    // TRANSLATORS: a hardware switch, such as a laptop's lid, by its name.
+    if (name.starts_with("on:")) return format_translated(N_("{} switched on"), name.substr(3));
+    if (name.starts_with("off:")) return format_translated(N_("{} switched off"), name.substr(4));
+    return format_translated(N_("{} switched"), name);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -79,6 +132,23 @@ std::optional<Keybind> find_keybind(const std::vector<Keybind>& binds, std::stri
   for (const auto& bind : binds)
     if (normalise_combo(bind.combo) == wanted) return bind;
   return std::nullopt;
+}
+
+std::string shown_combo(std::string_view combo) {
+  const auto parts = pieces(combo);
+  const auto key = readable_key(parts.back());
+  if (!key) return std::string(combo);
+  std::string out;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+    out += std::format("{}{}", capitalised(parts[i]), kJoin);
+  return out + *key;
+}
+
+std::string bound_note(std::size_t times) {
+  // TRANSLATORS: a key combination that has two bindings in the compositor; a press runs both.
+  if (times == 2) return _("Bound twice: both run");
+  // TRANSLATORS: the same for three or more bindings on one combination.
+  return format_translated(N_("Bound {} times: all run"), times);
 }
 
 }  // namespace marlguide::content

@@ -26,8 +26,15 @@ std::vector<SearchItem> build_search_index(const std::vector<Guide>& guides,
                      GuideKey{guide.category, guide.id}});
   }
   for (const auto& bind : keybinds) {
-    std::string row = std::format("{} \u2014 {}", bind.combo, bind.description);
-    std::string haystack = to_lower(row);
+    const std::string shown = shown_combo(bind.combo);
+    std::string row = std::format("{} \u2014 {}", shown, bind.description);
+    // Found by the key's own name too, and by what the compositor's list says of it.
+    std::string extra = shown == bind.combo ? std::string() : " " + bind.combo;
+    if (!bind.bound.empty()) {
+      extra += " " + bound_note(bind.bound.size());
+      for (const auto& each : bind.bound) extra += " " + each;
+    }
+    std::string haystack = to_lower(row + extra);
     index.push_back({std::move(row), std::move(haystack), bind});
   }
   // A command is found by the description the page shows, in the user's language.

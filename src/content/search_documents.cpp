@@ -139,7 +139,16 @@ SearchDocument keybind_document(const Keybind& bind, const std::string& shown) {
   SearchDocument doc;
   add_field(doc, bind.combo, kTitleWeight, shown);
   add_combo(doc, bind.combo, kOwnComboWeight);
+  if (const std::string readable = shown_combo(bind.combo); readable != bind.combo)
+    add_field(doc, readable, kTitleWeight, shown);
   add_field(doc, bind.description, kTitleWeight, shown);
+  if (!bind.bound.empty()) {
+    add_field(doc, bound_note(bind.bound.size()), kLabelWeight, shown);
+    std::string each;
+    for (const auto& description : bind.bound) add_line(each, description);
+    add_field(doc, each, kLabelWeight, shown);
+  }
+  if (!bind.submap.empty()) add_field(doc, bind.submap, kLabelWeight, "");
   add_field(doc, bind.category, kLabelWeight, shown);
   std::string command;
   if (bind.dispatcher && bind.dispatcher->starts_with("exec,"))

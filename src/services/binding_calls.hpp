@@ -19,11 +19,16 @@ namespace marlguide::services {
 // Called on the main loop once Hyprland has answered: whether the binding is in place.
 using BindingDone = std::function<void(bool ok)>;
 
-// Makes `command` the only binding on `combo` (run through `sh -c` by the compositor). Asks
-// hyprctl which configuration provider runs first, then uses `eval` (Lua) or `keyword`
-// (hyprlang). Returns at once. A failure is reported as one line
-// "hyprctl rebind failed: <answer>" before `done` runs with false.
-void replace_binding(const KeyCombo& combo, std::string command, BindingDone done = {});
+// Makes `command` the only binding on `combo` (run through `sh -c` by the compositor), with
+// `description` as its description when not empty. Asks hyprctl which configuration provider
+// runs first, then uses `eval` (Lua) or `keyword` (hyprlang). Returns at once. A failure is
+// reported as one line "hyprctl rebind failed: <answer>" before `done` runs with false.
+void replace_binding(const KeyCombo& combo, std::string command, std::string description = {},
+                     BindingDone done = {});
+
+// Calls `answered` from the main loop after every call has been answered, whatever the
+// answer, once its own `done` has run: the compositor's bindings may have changed.
+void watch_binding_calls(std::function<void()> answered);
 
 // Whether calls are queued or running.
 bool binding_calls_pending();

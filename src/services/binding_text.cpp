@@ -137,28 +137,37 @@ std::string lua_string_literal(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string lua_replace_chunk(const KeyCombo& combo, std::string_view command) {
+std::string lua_replace_chunk(const KeyCombo& combo, std::string_view command,
+                              std::string_view description) {
   const std::string key = lua_string_literal(lua_key_text(combo));
   const std::string cmd = lua_string_literal(command);
+  const std::string opts =
+      description.empty() ? std::string()
+                          : std::format(", {{description = {}}}", lua_string_literal(description));
   // hl.bind answers nothing for a combination it cannot read; then nothing is removed.
   return std::format(
-      "local k = {} if hl.bind(k, hl.dsp.exec_cmd({})) then hl.unbind(k) "
-      "hl.bind(k, hl.dsp.exec_cmd({})) end",
-      key, cmd, cmd);
+      "local k = {} if hl.bind(k, hl.dsp.exec_cmd({}){}) then hl.unbind(k) "
+      "hl.bind(k, hl.dsp.exec_cmd({}){}) end",
+      key, cmd, opts, cmd, opts);
 }
 
 std::expected<std::vector<HyprctlCall>, std::string> replace_calls(ConfigProvider provider,
                                                                    const KeyCombo& combo,
-                                                                   std::string_view command) {
+                                                                   std::string_view command,
+                                                                   std::string_view description) {
   if (provider == ConfigProvider::Lua)
-    return std::vector<HyprctlCall>{{"eval", lua_replace_chunk(combo, command)}};
+    return std::vector<HyprctlCall>{{"eval", lua_replace_chunk(combo, command, description)}};
   // hyprland.conf holds one binding per line; there is no way to write a line break into it.
   if (command.find_first_of("\n\r") != std::string_view::npos)
     return std::unexpected("a command with a line break cannot be bound under hyprland.conf");
   const std::string keys = hyprlang_keys(combo);
+  const bool described =
+      !description.empty() && description.find_first_of(",\n\r") == std::string_view::npos;
   return std::vector<HyprctlCall>{
       {"keyword", "unbind", keys},
-      {"keyword", "bind", std::format("{},exec,{}", keys, command)},
+      described ? HyprctlCall{"keyword", "bindd",
+                              std::format("{},{},exec,{}", keys, description, command)}
+                : HyprctlCall{"keyword", "bind", std::format("{},exec,{}", keys, command)},
   };
 }
 

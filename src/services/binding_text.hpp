@@ -51,16 +51,20 @@ std::string hyprlang_keys(const KeyCombo& combo);
 // request by looking for words such as "/eval" anywhere in it, so no slash goes out raw.)
 std::string lua_string_literal(std::string_view bytes);
 
-// The Lua chunk that makes `command` the only binding on the combination. The new binding is
-// tried first: a combination Hyprland cannot read is reported and the user's binding stays.
-std::string lua_replace_chunk(const KeyCombo& combo, std::string_view command);
+// The Lua chunk that makes `command` the only binding on the combination, described by
+// `description` when it is not empty. The new binding is tried first: a combination Hyprland
+// cannot read is reported and the user's binding stays.
+std::string lua_replace_chunk(const KeyCombo& combo, std::string_view command,
+                              std::string_view description = {});
 
 // The hyprctl calls (argument lists) that leave exactly one binding on the combination,
 // running `command` through `sh -c`; an error when the provider cannot carry the command.
+// hyprland.conf carries a description only without commas and line breaks (it separates its
+// fields with commas); another one is left out there.
 using HyprctlCall = std::vector<std::string>;
-std::expected<std::vector<HyprctlCall>, std::string> replace_calls(ConfigProvider provider,
-                                                                   const KeyCombo& combo,
-                                                                   std::string_view command);
+std::expected<std::vector<HyprctlCall>, std::string> replace_calls(
+    ConfigProvider provider, const KeyCombo& combo, std::string_view command,
+    std::string_view description = {});
 
 // Whether hyprctl's answer to a configuration call reports success: exactly "ok", with at
 // most a line break after it. hyprctl's exit status says nothing reliable.

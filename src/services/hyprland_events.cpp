@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace marlguide::services {
 namespace {
 
 struct Watch {
   std::function<void()> reloaded;
+  std::vector<std::function<void()>> listeners;
   GSocketConnection* connection = nullptr;
   GDataInputStream* lines = nullptr;
   bool connecting = false;
@@ -42,7 +44,10 @@ void on_line(GObject* source, GAsyncResult* result, gpointer) {
   const bool reload = is_reload_event(std::string_view(line, length));
   g_free(line);
   g_data_input_stream_read_line_async(w.lines, G_PRIORITY_DEFAULT, nullptr, on_line, nullptr);
-  if (reload && w.reloaded) w.reloaded();
+  if (!reload) return;
+  if (w.reloaded) w.reloaded();
+  const auto listeners = w.listeners;
+  for (const auto& listener : listeners) listener();
 }
 
 void on_connected(GObject* source, GAsyncResult* result, gpointer) {
@@ -76,9 +81,10 @@ bool is_reload_event(std::string_view line) {
   return line.starts_with("configreloaded>>");
 }
 
-void watch_reloads(std::function<void()> reloaded) {
+namespace {
+
+void connect() {
   Watch& w = watch();
-  w.reloaded = std::move(reloaded);
   if (w.connection || w.connecting) return;
   const auto path = event_socket_path();
   if (!path) return;
@@ -90,5 +96,19 @@ void watch_reloads(std::function<void()> reloaded) {
   g_object_unref(client);
   g_object_unref(address);
 }
+
+}  // namespace
+
+void watch_reloads(std::function<void()> reloaded) {
+  watch().reloaded = std::move(reloaded);
+  connect();
+}
+
+void watch_every_reload(std::function<void()> reloaded) {
+  watch().listeners.push_back(std::move(reloaded));
+  connect();
+}
+
+void reconnect_events() { connect(); }
 
 }  // namespace marlguide::services

@@ -22,4 +22,11 @@ bool is_reload_event(std::string_view line);
 // second call while connected only replaces the callback.
 void watch_reloads(std::function<void()> reloaded);
 
+// The same for a listener that is kept beside that callback for as long as the thread runs.
+void watch_every_reload(std::function<void()> reloaded);
+
+// Connects again when the connection was lost or never made (the compositor was not there
+// yet, or has been started again); nothing while connected.
+void reconnect_events();
+
 }  // namespace marlguide::services

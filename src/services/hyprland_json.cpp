@@ -112,6 +112,37 @@ std::optional<Layer> decode_layer(const json& e, const std::string& monitor) {
   return l;
 }
 
+// Reads an optional member: absent leaves `out` as it is; present, it must have the type.
+bool read_optional_string(const json& obj, const char* key, std::string& out) {
+  const json* v = member(obj, key);
+  return !v || read_string(obj, key, out);
+}
+
+bool read_optional_bool(const json& obj, const char* key, bool& out) {
+  const json* v = member(obj, key);
+  if (!v) return true;
+  if (!v->is_boolean()) return false;
+  out = v->get<bool>();
+  return true;
+}
+
+std::optional<Bind> decode_bind(const json& e) {
+  if (!e.is_object()) return std::nullopt;
+  Bind b;
+  const json* modmask = member(e, "modmask");
+  if (!modmask || !modmask->is_number_integer()) return std::nullopt;
+  const auto mask = as_int32(*modmask);
+  if (!mask || *mask < 0) return std::nullopt;
+  b.modmask = static_cast<std::uint32_t>(*mask);
+  if (!read_string(e, "key", b.key) || !read_string(e, "submap", b.submap) ||
+      !read_string(e, "dispatcher", b.dispatcher) ||
+      !read_optional_string(e, "description", b.description) ||
+      !read_optional_string(e, "arg", b.arg) || !read_optional_bool(e, "mouse", b.mouse))
+    return std::nullopt;
+  if (member(e, "keycode") && !read_int32(e, "keycode", b.keycode)) return std::nullopt;
+  return b;
+}
+
 template <typename T, typename Decode>
 std::vector<T> decode_all(const json& doc, Decode decode) {
   std::vector<T> out;
@@ -213,6 +244,18 @@ std::vector<Client> decode_clients(const nlohmann::json& doc) {
 
 std::vector<Monitor> decode_monitors(const nlohmann::json& doc) {
   return decode_all<Monitor>(doc, decode_monitor);
+}
+
+std::optional<std::vector<Bind>> decode_binds(const nlohmann::json& doc) {
+  if (!doc.is_array()) return std::nullopt;
+  std::vector<Bind> out;
+  out.reserve(doc.size());
+  for (const auto& e : doc) {
+    auto b = decode_bind(e);
+    if (!b) return std::nullopt;
+    out.push_back(std::move(*b));
+  }
+  return out;
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -41,6 +41,23 @@ struct Monitor {
   bool operator==(const Monitor&) const = default;
 };
 
+// One key binding of `hyprctl -j binds`, as far as this program reads it.
+struct Bind {
+  // SHIFT 1, CAPS 2, CTRL 4, ALT 8, MOD2 16, MOD3 32, SUPER 64, MOD5 128.
+  std::uint32_t modmask = 0;
+  std::string key;  // the last key as the configuration wrote it; empty for a key code
+  std::int32_t keycode = 0;
+  std::string submap;       // empty: the default submap
+  std::string description;  // empty when the configuration gave none
+  // "exec" and the like under hyprland.conf; under Lua "__lua" (0.55, 0.56),
+  // "HL.Dispatcher(exec_cmd)" or "function: 0x…" (later).
+  std::string dispatcher;
+  std::string arg;  // the dispatcher's argument under hyprland.conf; a Lua reference under Lua
+  bool mouse = false;
+
+  bool operator==(const Bind&) const = default;
+};
+
 // What a tour step points at.
 struct StepTarget {
   enum class Kind {
@@ -81,6 +98,11 @@ std::vector<Layer> decode_layers(const nlohmann::json& doc);
 // All or nothing: one element that does not decode empties the list.
 std::vector<Client> decode_clients(const nlohmann::json& doc);
 std::vector<Monitor> decode_monitors(const nlohmann::json& doc);
+
+// All or nothing, as for clients: none when the document is not an array or one element does
+// not decode (a required key missing, any read key of the wrong type). An empty array is an
+// empty list.
+std::optional<std::vector<Bind>> decode_binds(const nlohmann::json& doc);
 
 // Only A-Z fold to a-z.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <array>
 #include <charconv>
@@ -40,6 +41,8 @@ struct AskState {
   std::optional<content::RankedSearch> ranked;
   bool beginner = false;
   WeakRef<GtkBox> detail;
+  // Counts the index's rebuilds; a ranked index built for an older one is dropped.
+  unsigned generation = 0;
 };
 
 Gtk::Label* row_label(const std::string& text) {
@@ -192,25 +195,28 @@ void show_result(const AskState& state, const Gtk::ListBoxRow& row) {
 // The ranked index is built on a thread of its own. The page keeps the build and waits for it
 // when the page goes away; the result reaches the page through the main loop, if the page is
 // still there.
+// A change of the bindings starts another build; only the latest one's result is taken.
 struct IndexBuild {
-  std::thread thread;
+  std::vector<std::thread> threads;
   IndexBuild() = default;
   IndexBuild(const IndexBuild&) = delete;
   IndexBuild& operator=(const IndexBuild&) = delete;
   ~IndexBuild() {
-    if (thread.joinable()) thread.join();
+    for (auto& thread : threads)
+      if (thread.joinable()) thread.join();
   }
 };
 
 struct BuiltLibrary {
   std::weak_ptr<AskState> state;
+  unsigned generation = 0;
   content::AnswerLibrary library;
   std::function<void()> refresh;
 };
 
 gboolean deliver_library(gpointer data) {
   auto* built = static_cast<BuiltLibrary*>(data);
-  if (auto state = built->state.lock()) {
+  if (auto state = built->state.lock(); state && state->generation == built->generation) {
     state->index = std::move(built->library.items);
     state->exact_items = built->library.exact_items;
     state->ranked = std::move(built->library.ranked);
@@ -224,14 +230,15 @@ void start_index_build(IndexBuild& build, const std::shared_ptr<AskState>& state
   // Everything the environment decides is read here, on the main thread.
   const std::filesystem::path system = content::system_content_dir();
   const std::filesystem::path user = content::user_content_dir();
-  build.thread = std::thread([weak = std::weak_ptr<AskState>(state), guides = state->guides,
-                              keybinds = state->keybinds, languages = content::content_languages(),
+  build.threads.emplace_back([weak = std::weak_ptr<AskState>(state), generation = state->generation,
+                              guides = state->guides, keybinds = state->keybinds,
+                              languages = content::content_languages(),
                               cache = content::RankedSearch::default_cache_root(), system, user,
                               refresh = std::move(refresh)]() mutable {
     const std::array<std::filesystem::path, 2> symptom_dirs{system / "troubleshooting/_symptoms",
                                                             user / "troubleshooting/_symptoms"};
     auto* built = new BuiltLibrary{
-        std::move(weak),
+        std::move(weak), generation,
         content::build_answer_library(
             *guides, *keybinds, content::load_symptoms(symptom_dirs, languages),
             content::load_search_vocabulary(system, user, languages), languages, cache),
@@ -289,6 +296,11 @@ void filter_results(Gtk::ListBox& results, std::span<const content::SearchItem> 
     if (hit.position < index.size()) results.append(*ranked_row(index[hit.position], hit));
 }
 
+namespace {
+Gtk::Paned* ask_page(GuideSource guides, KeybindSource keybinds, sigc::signal<void()>* changed,
+                     config::DisplayMode mode, AskSearch search);
+}  // namespace
+
 Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
                      config::DisplayMode mode, AskSearch search) {
@@ -298,6 +310,22 @@ Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
 
 Gtk::Paned* ask_view(GuideSource guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
+                     config::DisplayMode mode, AskSearch search) {
+  return ask_page(
+      std::move(guides), [keybinds = std::move(keybinds)] { return keybinds; }, nullptr, mode,
+      search);
+}
+
+Gtk::Paned* ask_view(GuideSource guides, KeybindStore& keybinds, config::DisplayMode mode,
+                     AskSearch search) {
+  return ask_page(
+      std::move(guides), [&keybinds] { return keybinds.current(); }, &keybinds.signal_changed(),
+      mode, search);
+}
+
+namespace {
+
+Gtk::Paned* ask_page(GuideSource guides, KeybindSource keybinds, sigc::signal<void()>* changed,
                      config::DisplayMode mode, AskSearch search) {
   auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
   paned->set_position(320);
@@ -334,18 +362,20 @@ Gtk::Paned* ask_view(GuideSource guides,
   // The search index and the first results wait until the page is first shown: the window's
   // first frame shows another page, and a large library makes both costly. The ranked index
   // follows from its own thread; until it arrives the list has the rows that contain the text.
-  auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), beginner, list, search,
-               entry = WeakRef<GtkEntry>(entry->gobj()), detail = WeakRef<GtkBox>(detail->gobj()),
-               build = std::make_shared<IndexBuild>(), filled = false]() mutable {
+  auto fill = [guides = std::move(guides), keybinds = std::move(keybinds), changed, paned, beginner,
+               list, search, entry = WeakRef<GtkEntry>(entry->gobj()),
+               detail = WeakRef<GtkBox>(detail->gobj()), build = std::make_shared<IndexBuild>(),
+               filled = false]() mutable {
     auto search_entry = entry.get();
     if (filled || !search_entry) return;
     filled = true;
     auto library = guides();
-    auto index = content::build_search_index(*library, *keybinds);
+    auto binds = keybinds();
+    auto index = content::build_search_index(*library, *binds);
     const std::size_t exact_items = index.size();
-    auto state = std::make_shared<AskState>(AskState{std::move(library), std::move(keybinds),
-                                                     std::move(index), exact_items, std::nullopt,
-                                                     beginner, detail});
+    auto state =
+        std::make_shared<AskState>(AskState{std::move(library), std::move(binds), std::move(index),
+                                            exact_items, std::nullopt, beginner, detail});
     auto* typed = Glib::wrap(search_entry.get());
     // Also called when the ranked index arrives, which may be after the page is gone: it
     // holds neither the state nor the widgets.
@@ -366,6 +396,22 @@ Gtk::Paned* ask_view(GuideSource guides,
       show_result(*state, *row);
     });
     if (search == AskSearch::Ranked) start_index_build(*build, state, refilter);
+    if (!changed) return;
+    // The bindings changed (the compositor's list arrived or changed): the index is made again
+    // from them, and the ranked one after it.
+    changed->connect(sigc::track_obj(
+        [weak = std::weak_ptr<AskState>(state), keybinds, build, refilter, search] {
+          auto s = weak.lock();
+          if (!s) return;
+          s->keybinds = keybinds();
+          s->index = content::build_search_index(*s->guides, *s->keybinds);
+          s->exact_items = s->index.size();
+          s->ranked.reset();
+          ++s->generation;
+          refilter();
+          if (search == AskSearch::Ranked) start_index_build(*build, s, refilter);
+        },
+        *paned));
   };
   paned->signal_map().connect(fill);
 
@@ -384,5 +430,7 @@ Gtk::Paned* ask_view(GuideSource guides,
   });
   return paned;
 }
+
+}  // namespace
 
 }  // namespace marlguide::ui

@@ -16,6 +16,7 @@
 #include "content/keybinds.hpp"
 #include "content/ranked_search.hpp"
 #include "content/search.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/learn_view.hpp"
 
 // The Ask page: one search over guides, key bindings and commands, with the activated result
@@ -39,6 +40,9 @@ Gtk::Paned* ask_view(std::shared_ptr<const std::vector<content::Guide>> guides,
 Gtk::Paned* ask_view(GuideSource guides,
                      std::shared_ptr<const std::vector<content::Keybind>> keybinds,
                      config::DisplayMode mode, AskSearch search);
+// The same with the store's bindings; the index is made again whenever they change.
+Gtk::Paned* ask_view(GuideSource guides, KeybindStore& keybinds, config::DisplayMode mode,
+                     AskSearch search);
 
 // Refills `results` with the rows of the first matches of `query`, each row named by its
 // item's position in the index.

@@ -115,8 +115,9 @@ Gtk::Widget* quick_fix_section() {
 
 }  // namespace
 
-HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Window& main_window,
-                         DisplayMode mode) {
+namespace {
+
+HomeView home_page(Gtk::Widget* keybinds, Gtk::Window& main_window, DisplayMode mode) {
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
   page->add_css_class("view-content");
   page->append(*header_row(main_window, mode));
@@ -137,7 +138,7 @@ HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Win
   tour->signal_clicked().connect([window] { tour::restart_tour(window->get_display()); });
   page->append(*tour);
 
-  page->append(*keybinds_section(keybinds));
+  page->append(*keybinds);
 
   auto* root = Gtk::make_managed<Gtk::ScrolledWindow>();
   root->set_child(*page);
@@ -145,6 +146,17 @@ HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Win
   root->set_vexpand(true);
   view.root = root;
   return view;
+}
+
+}  // namespace
+
+HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Window& main_window,
+                         DisplayMode mode) {
+  return home_page(keybinds_section(keybinds), main_window, mode);
+}
+
+HomeView build_home_view(KeybindStore& keybinds, Gtk::Window& main_window, DisplayMode mode) {
+  return home_page(keybinds_section(keybinds), main_window, mode);
 }
 
 }  // namespace marlguide::ui

@@ -9,6 +9,7 @@
 
 #include "config/display_mode.hpp"
 #include "content/keybinds.hpp"
+#include "ui/keybind_store.hpp"
 
 namespace marlguide::ui {
 
@@ -21,6 +22,9 @@ struct HomeView {
 // Builds the Home page. The widgets are managed: the caller adds `root` to a container. The
 // mode switch, the wizard and the tour replay act on `main_window`, which outlives the page.
 HomeView build_home_view(const std::vector<content::Keybind>& keybinds, Gtk::Window& main_window,
+                         config::DisplayMode mode);
+// The same with the store's bindings, whose list follows every change of the store.
+HomeView build_home_view(KeybindStore& keybinds, Gtk::Window& main_window,
                          config::DisplayMode mode);
 
 }  // namespace marlguide::ui

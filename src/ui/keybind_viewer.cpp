@@ -3,11 +3,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/expander.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <format>
@@ -16,6 +19,7 @@
 #include "services/binding_calls.hpp"
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
+#include "ui/keybind_merge.hpp"
 #include "ui/object_ref.hpp"
 #include "util/i18n.hpp"
 
@@ -25,25 +29,6 @@ namespace {
 constexpr const char* kTemporaryNote =
     // TRANSLATORS: "hyprland.lua" is the name of the compositor's configuration file.
     N_("Temporary — resets on reload/login.\nEdit hyprland.lua for a permanent change.");
-
-// The combination with its modifiers as a set, for comparing what two texts bind.
-std::optional<services::KeyCombo> comparable(std::string_view text) {
-  auto combo = services::parse_combo(text);
-  if (!combo) return std::nullopt;
-  // Synonyms name one modifier.
-  for (auto& mod : combo->mods) {
-    if (mod == "WIN" || mod == "LOGO" || mod == "MOD4" || mod == "META") mod = "SUPER";
-    if (mod == "CONTROL") mod = "CTRL";
-    if (mod == "MOD1") mod = "ALT";
-  }
-  std::ranges::sort(combo->mods);
-  const auto [first, last] = std::ranges::unique(combo->mods);
-  combo->mods.erase(first, last);
-  std::ranges::transform(combo->key, combo->key.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return combo;
-}
 
 Gtk::MenuButton* rebind_button(const std::string& dispatcher,
                                std::shared_ptr<const std::vector<content::Keybind>> all) {
@@ -102,17 +87,18 @@ Gtk::MenuButton* rebind_button(const std::string& dispatcher,
     const auto binding =
         temporary_binding(gtk_editable_get_text(GTK_EDITABLE(editable.get())), dispatcher);
     if (!binding) return;
-    services::replace_binding(binding->combo, binding->command, [failed, open](bool ok) {
-      if (ok) {
-        if (auto p = open.get()) gtk_popover_popdown(p.get());
-        return;
-      }
-      if (auto f = failed.get()) {
-        gtk_label_set_text(GTK_LABEL(f.get()),
-                           _("Hyprland refused the key — see the terminal for details."));
-        gtk_widget_set_visible(f.get(), TRUE);
-      }
-    });
+    services::replace_binding(
+        binding->combo, binding->command, kTemporaryBindingDescription, [failed, open](bool ok) {
+          if (ok) {
+            if (auto p = open.get()) gtk_popover_popdown(p.get());
+            return;
+          }
+          if (auto f = failed.get()) {
+            gtk_label_set_text(GTK_LABEL(f.get()),
+                               _("Hyprland refused the key — see the terminal for details."));
+            gtk_widget_set_visible(f.get(), TRUE);
+          }
+        });
   };
   apply->signal_clicked().connect(applying);
   // Enter in the entry applies, as the button does.
@@ -140,35 +126,181 @@ std::optional<TemporaryBinding> temporary_binding(std::string_view entry_text,
 
 std::optional<std::string> binding_conflict(std::string_view entry_text,
                                             const std::vector<content::Keybind>& all) {
-  const auto wanted = comparable(entry_text);
-  if (!wanted) return std::nullopt;
+  if (!services::parse_combo(entry_text)) return std::nullopt;
+  const auto wanted = combo_identity(entry_text);
   for (const auto& bind : all)
-    if (comparable(bind.combo) == wanted)
+    if (!bind.temporary && combo_identity(bind.combo) == wanted)
       // TRANSLATORS: shown while typing a new key combination: the combination, then what
       // it already does ("super + q is already: Close the window").
       return format_translated(N_("{} is already: {}"), bind.combo, bind.description);
   return std::nullopt;
 }
 
-Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
-                             std::shared_ptr<const std::vector<content::Keybind>> all) {
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-  box->set_margin_top(6);
-  box->set_margin_bottom(6);
-  box->set_margin_start(8);
-  box->set_margin_end(8);
+namespace {
 
-  auto* chip = Gtk::make_managed<Gtk::Label>(keybind.combo);
+Gtk::Label* chip_label(const std::string& combo) {
+  auto* chip = Gtk::make_managed<Gtk::Label>(combo);
   chip->add_css_class("keybind-chip");
   chip->set_width_chars(20);
   chip->set_xalign(0);
-  box->append(*chip);
+  return chip;
+}
 
-  auto* description = Gtk::make_managed<Gtk::Label>(keybind.description);
+Gtk::Label* description_label(const std::string& text) {
+  auto* description = Gtk::make_managed<Gtk::Label>(text);
   description->set_hexpand(true);
   description->set_xalign(0);
   description->set_wrap(true);
-  box->append(*description);
+  return description;
+}
+
+Gtk::Label* note_label(const std::string& text, const char* css_class) {
+  auto* note = Gtk::make_managed<Gtk::Label>(text);
+  note->set_xalign(0);
+  note->set_wrap(true);
+  note->add_css_class(css_class);
+  return note;
+}
+
+void set_row_margins(Gtk::Widget& box) {
+  box.set_margin_top(6);
+  box.set_margin_bottom(6);
+  box.set_margin_start(8);
+  box.set_margin_end(8);
+}
+
+// What the compositor's list says of the binding, under its description.
+Gtk::Widget* described(const content::Keybind& keybind) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+  box->set_hexpand(true);
+  box->append(*description_label(shown_description(keybind)));
+  if (keybind.live == content::Keybind::Live::Inactive)
+    box->append(*note_label(_("Not active in Hyprland right now"), "dim-label"));
+  if (!keybind.bound.empty()) {
+    box->append(*note_label(content::bound_note(keybind.bound.size()), "keybind-bound-twice"));
+    for (const auto& each : keybind.bound)
+      box->append(*note_label(std::format("\u2022 {}", each), "dim-label"));
+  }
+  return box;
+}
+
+// A section heading inside the list: not a binding, so it cannot be activated or selected.
+Gtk::ListBoxRow* heading_row(const std::string& text) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->add_css_class("section-header");
+  label->set_xalign(0);
+  set_row_margins(*label);
+  auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+  row->set_child(*label);
+  row->set_activatable(false);
+  row->set_selectable(false);
+  row->add_css_class("keybind-heading");
+  return row;
+}
+
+// A run of bindings as one row that opens on a click to show each of them.
+Gtk::ListBoxRow* range_row(const KeybindRow& range, const std::vector<content::Keybind>& binds,
+                           const std::shared_ptr<const std::vector<content::Keybind>>& all) {
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  top->append(*chip_label(range.combo));
+  top->append(*description_label(range.description));
+  auto* members = Gtk::make_managed<Gtk::ListBox>();
+  members->set_selection_mode(Gtk::SelectionMode::NONE);
+  for (std::size_t i = range.first; i < range.first + range.count; ++i)
+    members->append(*keybind_row(binds[i], all));
+  auto* expander = Gtk::make_managed<Gtk::Expander>();
+  expander->set_label_widget(*top);
+  expander->set_child(*members);
+  set_row_margins(*expander);
+  auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+  row->set_selectable(false);
+  row->set_activatable(false);
+  row->add_css_class("keybind-range");
+  row->set_child(*expander);
+  return row;
+}
+
+// The heading a binding is listed under; none for the export's own.
+std::optional<std::string> heading_of(const content::Keybind& keybind) {
+  // TRANSLATORS: the heading over bindings that this program made for a while.
+  if (keybind.temporary) return _("Temporary bindings");
+  if (!keybind.submap.empty()) return keybind.submap;
+  // TRANSLATORS: the heading over the compositor's bindings that the export does not list.
+  if (keybind.live == content::Keybind::Live::Only) return _("Other bindings");
+  return std::nullopt;
+}
+
+// Fills `section` (after its title) with the list, or with the note that there is none.
+void fill_section(Gtk::Box& section,
+                  const std::shared_ptr<const std::vector<content::Keybind>>& all) {
+  while (auto* child = section.get_last_child()) {
+    if (child == section.get_first_child()) break;
+    section.remove(*child);
+  }
+  if (all->empty()) {
+    auto* none =
+        Gtk::make_managed<Gtk::Label>(_("No binds.json found at ~/.config/hypr/binds.json"));
+    none->add_css_class("dim-label");
+    section.append(*none);
+    return;
+  }
+
+  auto* list = Gtk::make_managed<Gtk::ListBox>();
+  list->set_selection_mode(Gtk::SelectionMode::NONE);
+  list->add_css_class("boxed-list");
+  std::optional<std::string> heading;
+  for (const auto& row : keybind_rows(*all)) {
+    const auto& first = (*all)[row.first];
+    if (auto now = heading_of(first); now && now != heading) list->append(*heading_row(*now));
+    heading = heading_of(first);
+    list->append(row.count > 1 ? *range_row(row, *all, all) : *keybind_row(first, all));
+  }
+
+  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scrolled->set_min_content_height(320);
+  scrolled->set_vexpand(true);
+  scrolled->set_child(*list);
+  section.append(*scrolled);
+}
+
+Gtk::Box* section_frame() {
+  auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+  auto* title = Gtk::make_managed<Gtk::Label>(_("Keybinds"));
+  title->add_css_class("page-title");
+  title->set_xalign(0);
+  section->append(*title);
+  return section;
+}
+
+}  // namespace
+
+std::string shown_description(const content::Keybind& keybind) {
+  if (keybind.temporary && (keybind.description == kTemporaryBindingDescription ||
+                            keybind.description == kTourBindingDescription))
+    return translate(keybind.description);
+  return keybind.description;
+}
+
+Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
+                             std::shared_ptr<const std::vector<content::Keybind>> all) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+  set_row_margins(*box);
+  box->append(*chip_label(shown_combo(keybind.combo)));
+
+  // Without the compositor's list a row is as it always was: the export's description alone.
+  if (keybind.live == content::Keybind::Live::Unknown)
+    box->append(*description_label(keybind.description));
+  else
+    box->append(*described(keybind));
+  if (keybind.live == content::Keybind::Live::Active) {
+    auto* active = Gtk::make_managed<Gtk::Image>();
+    active->set_from_icon_name("object-select-symbolic");
+    // TRANSLATORS: the mark of a binding that the compositor has right now.
+    active->set_tooltip_text(_("Active in Hyprland"));
+    set_accessible_label(*active, _("Active in Hyprland"));
+    active->add_css_class("keybind-active");
+    box->append(*active);
+  }
 
   if (keybind.demo_cmd) {
     // TRANSLATORS: the button that runs what a key binding does, to see it.
@@ -181,36 +313,23 @@ Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
 
   auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
   row->set_selectable(false);
+  if (keybind.temporary) row->add_css_class("keybind-temporary");
+  if (keybind.live == content::Keybind::Live::Inactive) row->add_css_class("keybind-inactive");
   row->set_child(*box);
   return row;
 }
 
 Gtk::Widget* keybinds_section(const std::vector<content::Keybind>& keybinds) {
-  auto* section = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-  auto* title = Gtk::make_managed<Gtk::Label>(_("Keybinds"));
-  title->add_css_class("page-title");
-  title->set_xalign(0);
-  section->append(*title);
+  auto* section = section_frame();
+  fill_section(*section, std::make_shared<const std::vector<content::Keybind>>(keybinds));
+  return section;
+}
 
-  if (keybinds.empty()) {
-    auto* none =
-        Gtk::make_managed<Gtk::Label>(_("No binds.json found at ~/.config/hypr/binds.json"));
-    none->add_css_class("dim-label");
-    section->append(*none);
-    return section;
-  }
-
-  auto* list = Gtk::make_managed<Gtk::ListBox>();
-  list->set_selection_mode(Gtk::SelectionMode::NONE);
-  list->add_css_class("boxed-list");
-  const auto all = std::make_shared<const std::vector<content::Keybind>>(keybinds);
-  for (const auto& keybind : keybinds) list->append(*keybind_row(keybind, all));
-
-  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scrolled->set_min_content_height(320);
-  scrolled->set_vexpand(true);
-  scrolled->set_child(*list);
-  section->append(*scrolled);
+Gtk::Widget* keybinds_section(KeybindStore& store) {
+  auto* section = section_frame();
+  fill_section(*section, store.current());
+  store.signal_changed().connect(
+      sigc::track_obj([section, &store] { fill_section(*section, store.current()); }, *section));
   return section;
 }
 

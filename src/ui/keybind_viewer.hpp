@@ -11,17 +11,28 @@
 
 #include "content/keybinds.hpp"
 #include "services/binding_text.hpp"
+#include "ui/keybind_store.hpp"
 
 // The user's key bindings as a list, with "Try it" and a temporary rebind for bindings that
 // start a program.
 namespace marlguide::ui {
 
 // The Keybinds section of the Home page (managed): a title over one row per binding, or a
-// note that there are none.
+// note that there are none. Bindings the export lacks are listed under headings: "Other
+// bindings", their submap's name, "Temporary bindings". A run of bindings that differ only in
+// a digit is one row that opens to show each.
 Gtk::Widget* keybinds_section(const std::vector<content::Keybind>& keybinds);
+// The same for the store's list, rebuilt whenever that changes.
+Gtk::Widget* keybinds_section(KeybindStore& store);
+
+// The description a row shows: this program's own temporary bindings in the user's language.
+std::string shown_description(const content::Keybind& keybind);
 
 // One binding's row (managed); the search shows found bindings with it too. `all` is the
 // user's whole list, against which a combination typed into the rebind popover is checked.
+// When the compositor's list is known the description comes with what that list says: not
+// active, or bound more than once (each binding's description below); an active binding
+// gets a mark.
 Gtk::ListBoxRow* keybind_row(const content::Keybind& keybind,
                              std::shared_ptr<const std::vector<content::Keybind>> all = {});
 

@@ -91,7 +91,7 @@ namespace {
 struct LazyPages {
   std::map<std::string, content::Guide> guides;
   bool beginner = false;
-  std::vector<content::Keybind> keybinds;
+  KeybindSource keybinds;
 
   // Fills the visible page's holder if it is still empty.
   void build(Gtk::Stack& stack) {
@@ -99,7 +99,7 @@ struct LazyPages {
     const auto it = guides.find(name);
     if (it == guides.end()) return;
     if (auto* holder = dynamic_cast<Gtk::Box*>(stack.get_visible_child()))
-      holder->append(*guide_page(it->second, beginner, keybinds));
+      holder->append(*guide_page(it->second, beginner, *keybinds()));
     guides.erase(it);
   }
 };
@@ -162,7 +162,7 @@ LearnParts learn_parts() {
 
 // Lists the guides in the sidebar under their categories and gives each its stack page.
 void fill(Gtk::ListBox& sidebar, Gtk::Stack& stack, const std::vector<content::Guide>& guides,
-          const std::vector<content::Keybind>& keybinds, bool beginner) {
+          KeybindSource keybinds, bool beginner) {
   std::vector<std::string_view> sections;
   for (const auto& guide : guides)
     if (std::ranges::find(sections, guide.category) == sections.end())
@@ -171,7 +171,7 @@ void fill(Gtk::ListBox& sidebar, Gtk::Stack& stack, const std::vector<content::G
   // Every page is known by name from the start, as an empty holder; what it shows is built
   // the first time it is shown. A large library would otherwise cost its every page's widgets
   // before the window can appear.
-  auto lazy = std::make_shared<LazyPages>(LazyPages{{}, beginner, keybinds});
+  auto lazy = std::make_shared<LazyPages>(LazyPages{{}, beginner, std::move(keybinds)});
   std::optional<std::string> first_page;
   for (const auto category : sections) {
     sidebar.append(*section_row(category));
@@ -213,17 +213,25 @@ bool simpler_text(config::DisplayMode mode) {
   return mode == config::DisplayMode::Beginner || mode == config::DisplayMode::Dad;
 }
 
+KeybindSource fixed(const std::vector<content::Keybind>& keybinds) {
+  return [list = std::make_shared<const std::vector<content::Keybind>>(keybinds)] { return list; };
+}
+
 }  // namespace
 
 Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
                        const std::vector<content::Keybind>& keybinds, config::DisplayMode mode) {
   const LearnParts parts = learn_parts();
-  fill(*parts.sidebar, *parts.stack, guides, keybinds, simpler_text(mode));
+  fill(*parts.sidebar, *parts.stack, guides, fixed(keybinds), simpler_text(mode));
   return parts.paned;
 }
 
 Gtk::Paned* learn_view(GuideSource guides, const std::vector<content::Keybind>& keybinds,
                        config::DisplayMode mode) {
+  return learn_view(std::move(guides), fixed(keybinds), mode);
+}
+
+Gtk::Paned* learn_view(GuideSource guides, KeybindSource keybinds, config::DisplayMode mode) {
   const LearnParts parts = learn_parts();
   parts.paned->signal_map().connect(
       [guides = std::move(guides), keybinds, beginner = simpler_text(mode),

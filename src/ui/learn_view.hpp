@@ -30,6 +30,8 @@ Gtk::ScrolledWindow* guide_page(const content::Guide& guide, bool beginner,
 
 // Gives the guide library when it is first needed; the same one at every call.
 using GuideSource = std::function<std::shared_ptr<const std::vector<content::Guide>>()>;
+// Gives the key bindings as they are now, for a page built now.
+using KeybindSource = std::function<std::shared_ptr<const std::vector<content::Keybind>>()>;
 
 // The Learn page: a sidebar of guides under category headings beside the selected guide's
 // page. Every guide has its stack page from the start, named by `page_name`: a vertical box
@@ -41,5 +43,8 @@ Gtk::Paned* learn_view(const std::vector<content::Guide>& guides,
 // window opens as quickly with a thousand guides as with ten.
 Gtk::Paned* learn_view(GuideSource guides, const std::vector<content::Keybind>& keybinds,
                        config::DisplayMode mode);
+// The same with the bindings taken as each page is built (key chips on pages already built
+// follow the store themselves).
+Gtk::Paned* learn_view(GuideSource guides, KeybindSource keybinds, config::DisplayMode mode);
 
 }  // namespace marlguide::ui

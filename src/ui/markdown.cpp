@@ -13,6 +13,8 @@
 
 #include "content/text.hpp"
 #include "services/exec.hpp"
+#include "ui/keybind_merge.hpp"
+#include "ui/keybind_store.hpp"
 #include "util/i18n.hpp"
 
 namespace marlguide::ui {
@@ -45,10 +47,27 @@ Gtk::Widget* run_button(const content::RunButton& run) {
   return button;
 }
 
+// The chip shows the binding the user really has, as far as the given list knows, and follows
+// the store's list from then on: a guide already on screen shows a key bound since.
+void show_chip(Gtk::Label& label, const ChipLook& look) {
+  label.set_text(look.text);
+  if (look.inactive) {
+    label.add_css_class("keybind-chip-inactive");
+    label.set_tooltip_text(_("Not active in Hyprland right now"));
+  } else {
+    label.remove_css_class("keybind-chip-inactive");
+    label.set_tooltip_text("");
+  }
+}
+
 Gtk::Widget* key_chip(const content::KeyChip& chip, const std::vector<content::Keybind>& keybinds) {
-  const auto bind = content::find_keybind(keybinds, chip.text);
-  auto* label = Gtk::make_managed<Gtk::Label>(bind ? bind->combo : chip.text);
+  auto* label = Gtk::make_managed<Gtk::Label>();
   label->add_css_class("keybind-chip");
+  show_chip(*label, chip_look(keybinds, chip.text));
+  KeybindStore& store = keybind_store();
+  store.signal_changed().connect(sigc::track_obj(
+      [label, text = chip.text, &store] { show_chip(*label, chip_look(*store.current(), text)); },
+      *label));
   return label;
 }
 
@@ -85,6 +104,20 @@ Gtk::Widget* code_block(const content::CodeBlock& code) {
 }
 
 }  // namespace
+
+ChipLook chip_look(const std::vector<content::Keybind>& keybinds, std::string_view text) {
+  using Live = content::Keybind::Live;
+  const std::string wanted = combo_identity(text);
+  const content::Keybind* found = nullptr;
+  bool live_known = false;
+  for (const auto& bind : keybinds) {
+    live_known = live_known || bind.live != Live::Unknown;
+    // The user's own binding: not one this program made for a while on the same keys.
+    if (!found && !bind.temporary && combo_identity(bind.combo) == wanted) found = &bind;
+  }
+  if (!found) return {std::string(text), live_known};
+  return {shown_combo(found->combo), found->live == Live::Inactive};
+}
 
 Gtk::Box* render_line(const std::vector<content::Span>& spans,
                       const std::vector<content::Keybind>& keybinds) {

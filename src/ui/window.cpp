@@ -15,6 +15,7 @@
 #include "marl-theme/theme.hpp"
 #include "ui/ask_view.hpp"
 #include "ui/home_view.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/learn_view.hpp"
 #include "ui/modes.hpp"
 #include "ui/tour/tour.hpp"
@@ -27,6 +28,9 @@ namespace {
 constexpr std::string_view kStylesheet = R"css(.view-content { padding: 24px; }
 .view-content > label.page-title { margin-bottom: 16px; }
 label.keybind-chip { font-family: monospace; font-size: 11px; padding: 2px 6px; border-radius: 6px; background-color: alpha(@on-surface, 0.12); }
+label.keybind-chip-inactive { opacity: 0.6; }
+.keybind-bound-twice { color: @yellow; font-weight: bold; }
+image.keybind-active { color: @green; }
 .code-block { padding: 8px 10px; border-radius: 6px; background-color: alpha(@on-surface, 0.06); }
 label.code-text { font-family: monospace; font-size: 13px; }
 .beginner-mode label, .dad-mode label { font-size: 15px; }
@@ -48,6 +52,12 @@ window.wizard-dialog headerbar { background-color: @bg; color: @on-bg; border-to
 marl::theme::ProviderSlot& application_slot() {
   thread_local marl::theme::ProviderSlot slot;
   return slot;
+}
+
+// Once per map: the window's first frame has been drawn.
+void first_frame_out(GdkFrameClock* clock, gpointer) {
+  g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(first_frame_out), nullptr);
+  keybind_store().refresh();
 }
 
 }  // namespace
@@ -83,8 +93,9 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
           *library = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
         return *library;
       };
-  const auto keybinds =
-      std::make_shared<const std::vector<content::Keybind>>(content::load_keybinds());
+  // The export now; the compositor's own list refines it once the first frame is out.
+  KeybindStore& store = keybind_store();
+  store.set_export(content::load_keybinds());
 
   const DisplayMode mode = config::mode(state);
   apply_display_mode(*window, mode);
@@ -94,14 +105,16 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   stack->set_vexpand(true);
   stack->set_transition_type(Gtk::StackTransitionType::SLIDE_LEFT_RIGHT);
 
-  HomeView home = build_home_view(*keybinds, *window, mode);
+  HomeView home = build_home_view(store, *window, mode);
   // The pages' names stay as they are; their titles are what the switcher shows.
   // TRANSLATORS: the title of the start page, with the quick fixes and the key bindings.
   stack->add(*home.root, "home", C_("page", "Home"));
   // TRANSLATORS: the title of the page of guides.
-  stack->add(*learn_view(guides, *keybinds, mode), "learn", C_("page", "Learn"));
+  stack->add(*learn_view(
+                 guides, [] { return keybind_store().current(); }, mode),
+             "learn", C_("page", "Learn"));
   // TRANSLATORS: the title of the page that searches guides, key bindings and commands.
-  stack->add(*ask_view(guides, keybinds, mode, AskSearch::Ranked), "ask", C_("page", "Ask"));
+  stack->add(*ask_view(guides, store, mode, AskSearch::Ranked), "ask", C_("page", "Ask"));
   stack->set_visible_child("home");
 
   auto* switcher = Gtk::make_managed<Gtk::StackSwitcher>();
@@ -114,6 +127,16 @@ MainWindow build_main_window(const Glib::RefPtr<Gtk::Application>& app, Leftover
   box->append(*switcher);
   box->append(*stack);
   window->set_child(*box);
+
+  // The live list is asked for once the first frame has been drawn, so that starting hyprctl
+  // never delays it.
+  window->signal_map().connect(
+      [window] {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+        if (!clock) return keybind_store().refresh();
+        g_signal_connect(clock, "after-paint", G_CALLBACK(first_frame_out), nullptr);
+      },
+      /*after=*/true);
 
   return MainWindow{window, home.root, home.suggestion_revealer, home.suggestion_label, stack};
 }

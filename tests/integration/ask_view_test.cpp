@@ -13,12 +13,16 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
 #include "content/guides.hpp"
 #include "gtk_app.hpp"
+#include "services/hyprland_json.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/window.hpp"
 #include "views.hpp"
 
@@ -26,6 +30,7 @@ namespace marlguide::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::as;
 using testing::children;
 using testing::click;
@@ -233,6 +238,63 @@ TEST_F(AskViewTest, BindingResultShowsTheBindingsRow) {
   EXPECT_EQ(as<Gtk::Label>(parts[1]).get_text(), "Open a terminal");
   EXPECT_EQ(as<Gtk::Button>(parts[2]).get_label(), "Try it");
   EXPECT_EQ(as<Gtk::MenuButton>(parts[3]).get_tooltip_text(), "Temporary rebind");
+}
+
+// The page on the store: the index is made again when the compositor's list arrives or
+// changes, the ranked one included.
+TEST_F(AskViewTest, TheIndexFollowsTheBindingsHyprlandReallyHas) {
+  KeybindStore& store = keybind_store();
+  store.set_live(std::nullopt);
+  store.set_export({kTerminal});
+  auto library = std::make_shared<const std::vector<content::Guide>>(content::load_guides());
+  paned_ = ask_view([library] { return library; }, store, config::DisplayMode::Normal,
+                    AskSearch::Ranked);
+  window_ = std::make_unique<Gtk::Window>();
+  window_->set_application(testing::test_application());
+  window_->set_child(*paned_);
+  window_->present();
+  ASSERT_TRUE(loop_until([&] { return paned_->get_mapped(); }));
+  // Each row's title, ranked rows included.
+  const auto titles = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; auto* row = results().get_row_at_index(i); ++i)
+      out.push_back(testing::find_all<Gtk::Label>(*row).at(0)->get_text());
+    return out;
+  };
+  const auto shows = [&](const std::string& query, const std::string& title) {
+    type(query);
+    return std::ranges::contains(titles(), title);
+  };
+  const std::string terminal = "super + return \u2014 Open a terminal";
+  const std::string memo = "super + m \u2014 Quick memo";
+  EXPECT_FALSE(shows("bound twice", terminal));
+
+  services::Bind first, second, third;
+  first.modmask = second.modmask = third.modmask = 64;
+  first.key = second.key = "Return";
+  third.key = "M";
+  first.dispatcher = second.dispatcher = third.dispatcher = "__lua";
+  second.description = "Another terminal";
+  third.description = "Quick memo";
+  store.set_live(std::vector{first, second, third});
+  EXPECT_TRUE(shows("bound twice", terminal));
+  EXPECT_TRUE(shows("memo", memo));
+  // Words in another order are the ranked search's: its index is made again as well.
+  EXPECT_TRUE(loop_until([&] { return shows("twice bound", terminal); }, 20s));
+
+  // The doubled key's row says so, with what each of its bindings does.
+  type("bound twice");
+  activate(0);
+  EXPECT_THAT(
+      testing::find_all<Gtk::Label>(detail()) | std::views::transform([](Gtk::Label* l) {
+        return std::string(l->get_text());
+      }) | std::ranges::to<std::vector>(),
+      ::testing::IsSupersetOf({std::string("Bound twice: both run"), std::string("\u2022 Lua code"),
+                               std::string("\u2022 Another terminal")}));
+
+  store.set_live(std::nullopt);
+  EXPECT_FALSE(shows("memo", memo));
+  store.set_export({});
 }
 
 TEST_F(AskViewTest, CommandResultRunsTheCommandAndLeavesThePane) {

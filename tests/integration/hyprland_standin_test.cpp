@@ -22,6 +22,7 @@
 #include "harness.hpp"
 #include "hyprctl_standin.hpp"
 #include "services/hyprland.hpp"
+#include "services/hyprland_json.hpp"
 
 namespace marlguide::services {
 namespace {
@@ -400,6 +401,56 @@ TEST_F(StandinTest, AnswersTheContractAsTheRealHyprlandOfEachVersionDid) {
         dir_ / ("contract-" + version));
     EXPECT_EQ(contract.wait_exit(60s), 0) << contract.stdout_text() << contract.stderr_text();
     window.kill_now();
+  }
+}
+
+TEST_F(StandinTest, BindsListEveryBindingInHyprlandsShapeWithItsDescription) {
+  struct Case {
+    std::string provider;
+    std::string config_dispatcher, eval_dispatcher;  // as `-j binds` shows them
+  };
+  const Case cases[] = {{"lua", "__lua", "__lua"}, {"hyprlang", "exec", "exec"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.provider);
+    use_provider(c.provider);
+    write_config({{"bindings",
+                   {{{"action", "exec"}, {"command", "thunar"}, {"key", "E"}, {"label", "Files"}},
+                    {{"action", "exec"},
+                     {"command", "foot"},
+                     {"key", "Return"},
+                     {"mods", {"SHIFT", "SUPER"}}}}}});
+    if (c.provider == "lua")
+      EXPECT_EQ(eval("hl.bind('SUPER + ALT + code:28', " + lua_exec("true") +
+                     ", {description = 'By code'})")
+                    .text,
+                "ok");
+    else
+      EXPECT_EQ(standin_->run({"keyword", "bindd", "SUPER ALT,code:28,By code,exec,true"}), "ok");
+    const auto answer = standin_->request({"-j", "binds"});
+    EXPECT_EQ(answer.status, 0);
+    const auto doc = Json::parse(answer.text);
+    ASSERT_TRUE(doc.is_array());
+    ASSERT_EQ(doc.size(), 3u);
+    for (const auto& bind : doc) {
+      EXPECT_EQ(bind.at("submap"), "");
+      // A quoted string in every version of Hyprland.
+      EXPECT_EQ(bind.at("submap_universal"), "false");
+      EXPECT_EQ(bind.at("has_description"), !bind.at("description").get<std::string>().empty());
+    }
+    // What this program reads of it, through its own strict decoder.
+    const auto binds = services::decode_binds(doc);
+    ASSERT_TRUE(binds.has_value());
+    EXPECT_EQ((*binds)[0].modmask, 64u);
+    EXPECT_EQ((*binds)[0].key, "E");
+    EXPECT_EQ((*binds)[0].description, "Files");
+    EXPECT_EQ((*binds)[0].dispatcher, c.config_dispatcher);
+    EXPECT_EQ((*binds)[1].modmask, 65u) << "SHIFT and SUPER, in any order they were written";
+    EXPECT_EQ((*binds)[1].key, "Return");
+    EXPECT_EQ((*binds)[1].description, "");
+    EXPECT_EQ((*binds)[2].modmask, 72u);
+    EXPECT_EQ((*binds)[2].key, "") << "a key code has no key name";
+    EXPECT_EQ((*binds)[2].description, "By code");
+    EXPECT_EQ((*binds)[2].dispatcher, c.eval_dispatcher);
   }
 }
 

@@ -4,27 +4,41 @@
 
 #include "ui/keybind_viewer.hpp"
 
+#include <giomm/socketclient.h>
+#include <giomm/unixsocketaddress.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/image.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "content/keybinds.hpp"
+#include "content/markdown.hpp"
+#include "content/search.hpp"
 #include "gtk_app.hpp"
 #include "harness.hpp"
 #include "hyprctl_standin.hpp"
+#include "services/binding_calls.hpp"
 #include "services/binding_text.hpp"
 #include "services/captured_run.hpp"
+#include "ui/keybind_merge.hpp"
+#include "ui/keybind_store.hpp"
+#include "ui/markdown.hpp"
+#include "ui/tour/tour.hpp"
 #include "views.hpp"
 
 namespace marlguide::ui {
@@ -235,11 +249,18 @@ class RebindTest : public KeybindViewerTest {
     click(*apply_);
   }
 
-  // Every hyprctl call, once `count` of them have arrived and no more follow for a moment.
+  // Every hyprctl call but the binding list's queries, once `count` of them have arrived
+  // and no more follow for a moment.
   Calls calls_after(std::size_t count) {
-    EXPECT_TRUE(loop_until([&] { return standin_->calls().size() >= count; }));
+    const auto calls = [&] {
+      Calls out;
+      for (auto& call : standin_->calls())
+        if (call != Call{"-j", "binds"}) out.push_back(std::move(call));
+      return out;
+    };
+    EXPECT_TRUE(loop_until([&] { return calls().size() >= count; }));
     loop_until([] { return false; }, 300ms);
-    return standin_->calls();
+    return calls();
   }
 
   std::unique_ptr<testing::HyprctlStandin> standin_;
@@ -262,7 +283,8 @@ class RebindTest : public KeybindViewerTest {
 TEST_F(RebindTest, AppliesTheTypedKeysToTheRowsProgramAndCloses) {
   open_popover(kBrowser);
   apply("super+shift+u");
-  const std::string chunk = services::lua_replace_chunk({{"SUPER", "SHIFT"}, "U"}, "firefox");
+  const std::string chunk = services::lua_replace_chunk({{"SUPER", "SHIFT"}, "U"}, "firefox",
+                                                        "MOS Help: temporary binding");
   EXPECT_EQ(calls_after(2), (Calls{{"-j", "status"}, {"eval", chunk}}));
   EXPECT_TRUE(loop_until([&] { return !popover().get_visible(); }));
   EXPECT_EQ(entry_->get_text(), "super+shift+u");
@@ -321,7 +343,8 @@ TEST_F(RebindTest, TextWithoutAKeyDoesNothingAndKeepsThePopoverOpen) {
   apply("super + b");
   const auto calls = calls_after(2);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[1], (Call{"eval", services::lua_replace_chunk({{"SUPER"}, "B"}, "firefox")}));
+  EXPECT_EQ(calls[1], (Call{"eval", services::lua_replace_chunk({{"SUPER"}, "B"}, "firefox",
+                                                                "MOS Help: temporary binding")}));
 }
 
 TEST_F(RebindTest, SingleKeyBindingAnswersThatKey) {
@@ -339,6 +362,223 @@ TEST_F(RebindTest, SingleKeyBindingAnswersThatKey) {
         return loop_until([&] { return fs::exists(pressed); }, 300ms);
       },
       15s));
+}
+
+// The section, the key chips and the search on the store, whose live list comes from the
+// stand-in Hyprland: its configuration's bindings (with their labels as descriptions) and
+// whatever `hyprctl eval` adds.
+class LiveKeybindsTest : public KeybindViewerTest {
+ protected:
+  void SetUp() override {
+    standin_ = std::make_unique<testing::HyprctlStandin>(sandbox_.dir());
+    standin_->install();
+    // The compositor's configuration; the user has no export.
+    fs::create_directories(standin_->config().parent_path());
+    std::ofstream(standin_->config()) << R"({"bindings": [
+        {"action": "exec", "command": "foot", "key": "Return", "label": "Open a terminal"},
+        {"action": "exec", "command": "thunar", "key": "E", "label": "Open the files"},
+        {"action": "exec", "command": "cliphist", "key": "V", "mods": ["SHIFT", "SUPER"],
+         "label": "Clipboard history"}]})";
+    standin_->start_events();
+    store().set_export({});
+    store().set_live(std::nullopt);
+  }
+  void TearDown() override {
+    KeybindViewerTest::TearDown();
+    store().set_live(std::nullopt);
+    standin_.reset();
+  }
+
+  static KeybindStore& store() { return keybind_store(); }
+
+  // The texts a row shows, in order, joined by " | "; a popover's are not on show.
+  static void row_texts(Gtk::Widget& w, std::string& line) {
+    if (dynamic_cast<Gtk::Popover*>(&w)) return;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && !label->get_text().empty())
+      line += (line.empty() ? "" : " | ") + label->get_text();
+    for (auto* child : children(w)) row_texts(*child, line);
+  }
+  // The section's rows as shown (a heading is a row of its own), top-level list only.
+  static std::vector<std::string> shown(Gtk::Widget& section) {
+    std::vector<std::string> out;
+    const auto lists = testing::find_all<Gtk::ListBox>(section);
+    if (lists.empty()) return out;
+    for (int i = 0; auto* row = lists.front()->get_row_at_index(i); ++i) {
+      std::string line;
+      row_texts(*row, line);
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // What `hyprctl eval` answers.
+  void eval(const std::string& chunk) { EXPECT_EQ(standin_->run({"eval", chunk}), "ok"); }
+
+  // Posts a reload event without reloading, as Hyprland does when the edited configuration
+  // does not parse: the bindings stay as they are.
+  void post_reload_event() {
+    const fs::path control = standin_->event_socket().parent_path() / ".standin-control.sock";
+    auto address = Gio::UnixSocketAddress::create(control.string());
+    auto connection = Gio::SocketClient::create()->connect(address);
+    const std::string line = "configreloaded>>\n";
+    connection->get_output_stream()->write(line);
+    connection->close();
+  }
+
+  std::unique_ptr<testing::HyprctlStandin> standin_;
+};
+
+TEST_F(LiveKeybindsTest, WithoutAnExportTheLiveBindingsAreListedWithTheirDescriptions) {
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  EXPECT_THAT(testing::texts(*section),
+              ElementsAre("Keybinds", "No binds.json found at ~/.config/hypr/binds.json"));
+  store().refresh();
+  ASSERT_TRUE(loop_until([&] { return store().live(); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("Other bindings", "super + return | Open a terminal",
+                          "super + e | Open the files", "super + shift + v | Clipboard history"));
+  // Nothing here can be tried or rebound: the compositor does not say what they run.
+  EXPECT_TRUE(testing::find_all<Gtk::Button>(*section).empty());
+  EXPECT_TRUE(testing::find_all<Gtk::MenuButton>(*section).empty());
+}
+
+TEST_F(LiveKeybindsTest, TheExportIsMarkedByWhatHyprlandReallyHas) {
+  content::Keybind files{"super + e", "Files", "apps", "thunar", "exec,thunar"};
+  content::Keybind lock{"super + l", "Lock", "system", std::nullopt, "exec,hyprlock"};
+  store().set_export({files, lock});
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  store().refresh();
+  ASSERT_TRUE(loop_until([&] { return store().live(); }));
+  EXPECT_THAT(shown(*section), ElementsAre("super + e | Files | Try it",
+                                           "super + l | Lock | Not active in Hyprland right now",
+                                           "Other bindings", "super + return | Open a terminal",
+                                           "super + shift + v | Clipboard history"));
+  // Only the binding Hyprland has is marked active.
+  const auto rows = testing::find_all<Gtk::ListBoxRow>(*section);
+  std::vector<bool> marked;
+  for (auto* row : rows) {
+    const auto images = testing::find_all<Gtk::Image>(*row);
+    const auto mark = std::ranges::find_if(
+        images, [](Gtk::Image* i) { return i->get_tooltip_text() == "Active in Hyprland"; });
+    marked.push_back(mark != images.end());
+    if (mark != images.end()) {
+      EXPECT_TRUE(has_accessible_label(**mark, "Active in Hyprland"));
+    }
+  }
+  EXPECT_THAT(marked, ElementsAre(true, false, false, false, false));
+}
+
+TEST_F(LiveKeybindsTest, ABindingAddedWithEvalAppearsAfterAReloadEventAndDoublesShow) {
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  store().refresh();
+  ASSERT_TRUE(loop_until([&] { return store().live(); }));
+  eval(R"(hl.bind("SUPER + N", hl.dsp.exec_cmd("marljot"), {description = "Quick memo"}))");
+  eval(R"(hl.bind("SUPER + E", hl.dsp.exec_cmd("nautilus"), {description = "Other files"}))");
+  post_reload_event();
+  ASSERT_TRUE(loop_until([&] { return shown(*section).size() == 5; }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("Other bindings", "super + return | Open a terminal",
+                          "super + e | Open the files | Bound twice: both run | "
+                          "\u2022 Open the files | \u2022 Other files",
+                          "super + shift + v | Clipboard history", "super + n | Quick memo"));
+
+  // Ask finds the doubled key by what the row says, and the new one by its description.
+  const auto index = content::build_search_index({}, *store().current());
+  const auto found = [&](std::string_view query) {
+    std::vector<std::string> rows;
+    for (const auto i : content::matching_items(index, query, 10))
+      rows.push_back(index[i].row_text);
+    return rows;
+  };
+  EXPECT_THAT(found("bound twice"), ElementsAre("super + e \u2014 Open the files"));
+  EXPECT_THAT(found("memo"), ElementsAre("super + n \u2014 Quick memo"));
+}
+
+TEST_F(LiveKeybindsTest, TheToursBindingIsShownAsTemporaryAndGoesWhenPutBack) {
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  // What a tour step does to the user's key, and what "Next" does after it.
+  services::replace_binding({{"SUPER"}, "E"}, "thunar ; marlguide --tour-event files",
+                            kTourBindingDescription);
+  ASSERT_TRUE(loop_until([&] {
+    const auto rows = shown(*section);
+    return std::ranges::contains(rows, "Temporary bindings");
+  }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("Other bindings", "super + return | Open a terminal",
+                          "super + shift + v | Clipboard history", "Temporary bindings",
+                          "super + e | MOS Help: temporary binding for the tour"));
+  services::replace_binding({{"SUPER"}, "E"}, "thunar");
+  ASSERT_TRUE(
+      loop_until([&] { return !std::ranges::contains(shown(*section), "Temporary bindings"); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("Other bindings", "super + return | Open a terminal",
+                          "super + shift + v | Clipboard history", "super + e | Lua code"));
+}
+
+TEST_F(LiveKeybindsTest, TheToursBindingIsTemporaryUntilNextPutsTheUsersBack) {
+  // A two-step tour whose first step takes over super + e; the export is the configuration.
+  sandbox_.write(sandbox_.user_content() / "tours/onboarding.toml", R"(
+[[step]]
+id = "files"
+title = "Open the files"
+body = "Press super + e."
+rebind_combo = "SUPER + E"
+success_event = "files-opened"
+
+[[step]]
+id = "last"
+title = "That was all"
+body = "Done."
+)");
+  store().set_export(content::load_keybinds());
+  Gtk::Widget* section = keybinds_section(store());
+  show(*section);
+  tour::start_tour(window_->get_display());
+  ASSERT_TRUE(
+      loop_until([&] { return std::ranges::contains(shown(*section), "Temporary bindings"); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("super + return | Open a terminal",
+                          "super + e | Open the files | Not active in Hyprland right now",
+                          "shift + super + v | Clipboard history", "Temporary bindings",
+                          "super + e | MOS Help: temporary binding for the tour"));
+
+  // "Next" on the tour's card puts the user's own binding back.
+  Gtk::Button* next = nullptr;
+  for (auto* window : Gtk::Window::list_toplevels())
+    for (auto* button : testing::find_all<Gtk::Button>(*window))
+      if (button->get_label() == "Next") next = button;
+  ASSERT_NE(next, nullptr);
+  click(*next);
+  ASSERT_TRUE(
+      loop_until([&] { return !std::ranges::contains(shown(*section), "Temporary bindings"); }));
+  EXPECT_THAT(shown(*section),
+              ElementsAre("super + return | Open a terminal", "super + e | Open the files",
+                          "shift + super + v | Clipboard history"));
+  tour::shutdown_tour();
+}
+
+TEST_F(LiveKeybindsTest, AGuidesChipShowsTheKeyAsReallyBound) {
+  const auto blocks = content::parse_blocks(
+      "Paste from [Show Keybind]SHIFT + SUPER + V[/Show Keybind] or "
+      "[Show Keybind]super + x[/Show Keybind]");
+  Gtk::Box* page = render_blocks(blocks, *store().current());
+  show(*page);
+  const auto chips = [&] {
+    std::vector<std::string> out;
+    for (auto* label : testing::find_all<Gtk::Label>(*page))
+      if (label->has_css_class("keybind-chip"))
+        out.push_back(label->get_text() +
+                      (label->has_css_class("keybind-chip-inactive") ? " (inactive)" : ""));
+    return out;
+  };
+  EXPECT_THAT(chips(), ElementsAre("SHIFT + SUPER + V", "super + x"));
+  store().refresh();
+  ASSERT_TRUE(loop_until([&] { return store().live(); }));
+  EXPECT_THAT(chips(), ElementsAre("super + shift + v", "super + x (inactive)"));
 }
 
 }  // namespace

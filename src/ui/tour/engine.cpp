@@ -4,6 +4,7 @@
 #include <format>
 #include <limits>
 
+#include "ui/keybind_merge.hpp"
 #include "ui/tour/rebind.hpp"
 #include "util/message.hpp"
 
@@ -123,7 +124,7 @@ void TourEngine::request_rebind() {
   const unsigned token = ++rebind_token_;
   std::weak_ptr<bool> alive = alive_;
   seams_.compositor.replace_binding(state_->rebind->combo, state_->rebind->command,
-                                    [this, alive, token](bool ok) {
+                                    kTourBindingDescription, [this, alive, token](bool ok) {
                                       if (alive.lock()) rebind_answered(token, ok);
                                     });
 }
@@ -157,7 +158,7 @@ void put_back_pending_rebind(StateStore& state, Compositor& compositor) {
   const auto pending = state.pending_rebind();
   if (!pending) return;
   if (auto saved = saved_binding(pending->key, pending->original))
-    compositor.replace_binding(saved->combo, std::move(saved->command), [](bool) {});
+    compositor.replace_binding(saved->combo, std::move(saved->command), {}, [](bool) {});
   else
     report("the key binding recorded in the state file cannot be put back: {}",
            printable(pending->original));

@@ -68,10 +68,11 @@ class Compositor {
   virtual ~Compositor() = default;
   // Where the target is now; none when it is missing. Never asked for `Nothing`.
   virtual std::optional<services::TargetLocation> locate(const services::StepTarget& target) = 0;
-  // Makes `command` the only binding on `combo`. Calls take effect in the order they are made;
-  // `done` is told later, from the main loop, whether the compositor accepted it.
+  // Makes `command` the only binding on `combo`, described by `description` (none when
+  // empty). Calls take effect in the order they are made; `done` is told later, from the main
+  // loop, whether the compositor accepted it.
   virtual void replace_binding(const services::KeyCombo& combo, std::string command,
-                               std::function<void(bool ok)> done) = 0;
+                               std::string description, std::function<void(bool ok)> done) = 0;
   virtual void launch_detached(std::string_view command) = 0;
 };
 

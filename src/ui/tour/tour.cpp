@@ -9,6 +9,7 @@
 #include "services/exec.hpp"
 #include "services/hyprland.hpp"
 #include "services/hyprland_events.hpp"
+#include "ui/keybind_store.hpp"
 #include "ui/tour/engine.hpp"
 #include "ui/tour/overlay.hpp"
 
@@ -52,8 +53,8 @@ class HyprlandCompositor final : public Compositor {
     return services::locate(target);
   }
   void replace_binding(const services::KeyCombo& combo, std::string command,
-                       std::function<void(bool ok)> done) override {
-    services::replace_binding(combo, std::move(command), std::move(done));
+                       std::string description, std::function<void(bool ok)> done) override {
+    services::replace_binding(combo, std::move(command), std::move(description), std::move(done));
   }
   void launch_detached(std::string_view command) override { services::launch_detached(command); }
 };
@@ -103,7 +104,12 @@ class StateFileStore final : public StateStore {
 class ContentFiles final : public Content {
  public:
   std::vector<content::Step> load_tour() override { return content::load_onboarding_tour(); }
-  std::vector<content::Keybind> load_keybinds() override { return content::load_keybinds(); }
+  // The export read afresh, merged with the compositor's list as last read.
+  std::vector<content::Keybind> load_keybinds() override {
+    KeybindStore& store = keybind_store();
+    store.set_export(content::load_keybinds());
+    return *store.current();
+  }
 };
 
 // The process's one engine with its real seams. Created on first use on the main thread and

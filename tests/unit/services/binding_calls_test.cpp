@@ -37,7 +37,7 @@ class BindingCalls : public testing::FakePrograms {
   std::optional<bool> replace(const KeyCombo& combo, const std::string& command,
                               std::chrono::seconds limit = 5s) {
     std::optional<bool> outcome;
-    replace_binding(combo, command, [&](bool ok) { outcome = ok; });
+    replace_binding(combo, command, {}, [&](bool ok) { outcome = ok; });
     spin_until([&] { return outcome.has_value(); }, limit);
     return outcome;
   }
@@ -213,8 +213,8 @@ TEST_F(BindingCalls, CallsRunOneAfterAnotherWithoutHoldingTheCaller) {
   hyprctl(R"({"configProvider": "hyprlang"})", "ok", "0.2");
   std::vector<int> answered;
   const auto before = std::chrono::steady_clock::now();
-  replace_binding(kSuperU, "first", [&](bool ok) { answered.push_back(ok ? 1 : -1); });
-  replace_binding(kSuperU, "second", [&](bool ok) { answered.push_back(ok ? 2 : -2); });
+  replace_binding(kSuperU, "first", {}, [&](bool ok) { answered.push_back(ok ? 1 : -1); });
+  replace_binding(kSuperU, "second", {}, [&](bool ok) { answered.push_back(ok ? 2 : -2); });
   EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms) << "the caller waited";
   EXPECT_TRUE(binding_calls_pending());
   spin_until([&] { return answered.size() == 2; });
@@ -237,7 +237,7 @@ TEST_F(BindingCalls, CallsRunOneAfterAnotherWithoutHoldingTheCaller) {
 TEST_F(BindingCalls, FinishingWaitsForTheCallsStillOnTheirWay) {
   hyprctl(R"({"configProvider": "lua"})", "ok", "0.2");
   bool answered = false;
-  replace_binding(kSuperU, "foot", [&](bool) { answered = true; });
+  replace_binding(kSuperU, "foot", {}, [&](bool) { answered = true; });
   finish_binding_calls(5s);
   EXPECT_TRUE(answered);
   EXPECT_FALSE(binding_calls_pending());

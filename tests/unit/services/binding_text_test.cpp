@@ -119,6 +119,32 @@ TEST(BindingText, TheLuaChunkTriesTheBindingBeforeRemovingAnything) {
   EXPECT_FALSE(chunk.starts_with("-")) << "hyprctl would read it as a flag";
 }
 
+TEST(BindingText, ADescriptionTravelsWithEachProvidersBinding) {
+  const KeyCombo combo{{"SUPER"}, "E"};
+  EXPECT_EQ(lua_replace_chunk(combo, "thunar", "MOS Help: temporary binding"),
+            "local k = \"SUPER + E\" if hl.bind(k, hl.dsp.exec_cmd(\"thunar\"), "
+            "{description = \"MOS Help: temporary binding\"}) then hl.unbind(k) "
+            "hl.bind(k, hl.dsp.exec_cmd(\"thunar\"), "
+            "{description = \"MOS Help: temporary binding\"}) end");
+
+  const struct {
+    std::string_view description;
+    HyprctlCall bind;
+  } hyprlang[] = {
+      {"", {"keyword", "bind", "SUPER,E,exec,thunar"}},
+      {"MOS Help: temporary binding",
+       {"keyword", "bindd", "SUPER,E,MOS Help: temporary binding,exec,thunar"}},
+      // hyprland.conf would read a comma as the end of the description.
+      {"one, two", {"keyword", "bind", "SUPER,E,exec,thunar"}},
+  };
+  for (const auto& c : hyprlang) {
+    const auto calls = replace_calls(ConfigProvider::Hyprlang, combo, "thunar", c.description);
+    ASSERT_TRUE(calls.has_value());
+    EXPECT_EQ(*calls, (std::vector<HyprctlCall>{{"keyword", "unbind", "SUPER,E"}, c.bind}))
+        << c.description;
+  }
+}
+
 TEST(BindingText, OnlyOkIsSuccess) {
   for (const char* yes : {"ok", "ok\n", "ok\r\n"}) EXPECT_TRUE(answer_ok(yes)) << yes;
   for (const char* no : {"", "ok\nwarning: x", " ok", "okay", "error: ok", "unknown request",

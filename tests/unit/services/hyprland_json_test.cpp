@@ -172,6 +172,61 @@ TEST(BindKeys, TurnsCombinationsIntoTheKeyPartOfABinding) {
   for (const auto& c : cases) EXPECT_EQ(bind_keys(c.combo), c.keys) << '"' << c.combo << '"';
 }
 
+TEST(DecodeBinds, ReadsHyprlandsShapesOfEveryVersion) {
+  const auto got = decode_binds(parsed(fixture("binds.json")));
+  ASSERT_TRUE(got.has_value());
+  const std::vector<Bind> want{
+      // A Lua binding of 0.55 and 0.56, described.
+      {64, "Return", 0, "", "Open a terminal", "__lua", "12", false},
+      // A key code (later versions keep its number), SUPER and SHIFT, no description.
+      {65, "", 28, "", "", "HL.Dispatcher(exec_cmd)", "13", false},
+      {64, "mouse:272", 0, "", "", "HL.Dispatcher(window.drag)", "14", true},
+      // A Lua function in a submap.
+      {0, "Right", 0, "resize", "", "function: 0x5581c2a03f10", "15", false},
+      // Hyprland before descriptions existed: the key is simply missing.
+      {72, "Q", 0, "", "", "killactive", "", false},
+      // hyprland.conf shows the command.
+      {0, "XF86AudioMute", 0, "", "", "exec", "wpctl set-mute @DEFAULT_SINK@ toggle", false},
+  };
+  EXPECT_EQ(*got, want);
+}
+
+TEST(DecodeBinds, AnyFaultInAnyElementMeansNoListAtAll) {
+  const std::string good = R"({"modmask": 64, "key": "E", "submap": "", "dispatcher": "__lua")";
+  const struct {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"[]", true},
+      {"[" + good + "}]", true},
+      {"[" + good + R"(, "description": "Files", "keycode": 9, "mouse": false}])", true},
+      {"{}", false},
+      {"null", false},
+      {"[1]", false},
+      {R"([{"key": "E", "submap": "", "dispatcher": "__lua"}])", false},
+      {R"([{"modmask": 64, "submap": "", "dispatcher": "__lua"}])", false},
+      {R"([{"modmask": 64, "key": "E", "dispatcher": "__lua"}])", false},
+      {R"([{"modmask": 64, "key": "E", "submap": ""}])", false},
+      {R"([{"modmask": -1, "key": "E", "submap": "", "dispatcher": "x"}])", false},
+      {R"([{"modmask": 64.0, "key": "E", "submap": "", "dispatcher": "x"}])", false},
+      {R"([{"modmask": 4294967360, "key": "E", "submap": "", "dispatcher": "x"}])", false},
+      {R"([{"modmask": "64", "key": "E", "submap": "", "dispatcher": "x"}])", false},
+      {R"([{"modmask": 64, "key": 5, "submap": "", "dispatcher": "x"}])", false},
+      {"[" + good + R"(, "description": null}])", false},
+      {"[" + good + R"(, "mouse": "true"}])", false},
+      {"[" + good + R"(, "keycode": 2147483648}])", false},
+      {"[" + good + R"(, "arg": 12}])", false},
+      // A repeated key makes its object unreadable, and with it the whole list.
+      {"[" + good + R"(, "key": "F"}])", false},
+      {"[" + good + "}, 7]", false},
+  };
+  for (const auto& c : cases) {
+    const auto doc = parse_hyprctl_json(c.text);
+    ASSERT_TRUE(doc.has_value()) << c.text;
+    EXPECT_EQ(decode_binds(*doc).has_value(), c.ok) << c.text;
+  }
+}
+
 TEST(BindingKeys, AlwaysCarryTheModifierField) {
   EXPECT_EQ(binding_keys("super + shift + u"), "SUPER_SHIFT,U");
   EXPECT_EQ(binding_keys("print"), ",PRINT");

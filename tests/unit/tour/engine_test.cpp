@@ -123,8 +123,9 @@ class FakeCompositor final : public Compositor {
   }
   // Journals "bind <key text> -> <command>"; the answer waits until the test gives it.
   void replace_binding(const services::KeyCombo& combo, std::string command,
-                       std::function<void(bool)> done) override {
+                       std::string description, std::function<void(bool)> done) override {
     journal_.push_back("bind " + services::lua_key_text(combo) + " -> " + command);
+    descriptions.push_back(std::move(description));
     answers.push_back(std::move(done));
   }
   // Answers the oldest binding call still waiting.
@@ -138,6 +139,8 @@ class FakeCompositor final : public Compositor {
     journal_.push_back("launch " + std::string(command));
   }
   std::set<std::string> present;
+  // The description of every binding call, in call order.
+  std::vector<std::string> descriptions;
   std::map<std::string, services::TargetLocation> where;
   std::vector<std::function<void(bool)>> answers;
 
@@ -528,6 +531,9 @@ TEST_F(TemporaryRebindTest, TheRecordIsWrittenBeforeTheKeyIsReboundAndUndoneBefo
   EXPECT_THAT(journal, ElementsAre("bind SUPER + space -> fuzzel", "clear", "close", "step 2",
                                    "render last"));
   EXPECT_EQ(state.pending, std::nullopt);
+  // The step's binding says whose it is in the compositor's list; the user's own, put back,
+  // says nothing of the kind.
+  EXPECT_THAT(compositor.descriptions, ElementsAre("MOS Help: temporary binding for the tour", ""));
 }
 
 TEST_F(TemporaryRebindTest, ARefusedRebindLeavesNoRecordAndTheStepGoesOn) {
