@@ -1,6 +1,8 @@
 #include "app/application.hpp"
 
+#include <glib-unix.h>
 #include <gtkmm/application.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <optional>
@@ -130,6 +132,16 @@ int run_application(int argc, char** argv) {
       false);
   // A key binding a tour step replaced goes back before the process ends.
   app->signal_shutdown().connect([] { ui::tour::shutdown_tour(); });
+  // Asked to end (kill, a session that logs out, Ctrl+C): the run ends as when the last window
+  // closes, so that the shutdown above still puts the key back.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        signal,
+        [](gpointer application) -> gboolean {
+          g_application_quit(G_APPLICATION(application));
+          return G_SOURCE_CONTINUE;
+        },
+        raw->gobj());
   app->run(argc, argv);
   return 0;
 }

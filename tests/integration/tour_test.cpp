@@ -550,6 +550,23 @@ TEST_F(TourTest, AKilledTourPutsTheBindingBackFirstWhenStartedAgain) {
   wait_for_screen("03-resumed", [&](const Image& img) { return card(img).has_value(); });
 }
 
+TEST_F(TourTest, AskedToEndTheTourPutsTheBindingBackAndForgetsIt) {
+  // kill's SIGTERM, a terminal's Ctrl+C and a closed session's SIGHUP end the run as closing
+  // the last window does.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    write_state("onboarding = { step = 2 }\n");
+    Process& tour = start({"--autostart"});
+    ASSERT_TRUE(
+        wait_until([&] { return pending().has_value() && bound() == only(tour_command()); }));
+    ::kill(tour.pid(), signal);
+    EXPECT_EQ(tour.wait_exit(10s), 0);
+    EXPECT_EQ(bound(), only(user_command())) << "the user's own binding is back";
+    EXPECT_FALSE(has_tour_key());
+    stop_processes();
+  }
+}
+
 TEST_F(TourTest, ARestartWithoutTheTourPutsTheBindingBackAndForgetsIt) {
   open_probe(kBackdrop, kWhite);
   write_state("onboarding = { step = 2 }\n");
