@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "content/keybinds.hpp"
+#include "driver.hpp"
 #include "ui/keybind_viewer.hpp"
 
 namespace {
@@ -37,15 +38,7 @@ std::vector<Gtk::Widget*> children(Gtk::Widget& w) {
 }
 
 bool loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  auto* context = g_main_context_default();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return marlguide::hyprland_driver::loop_until(done, limit);
 }
 
 // Whether Hyprland lists a window of this title (a popover needs its parent placed first).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "content/keybinds.hpp"
+#include "driver.hpp"
 #include "ui/keybind_store.hpp"
 #include "ui/keybind_viewer.hpp"
 
@@ -26,17 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool loop_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  auto* context = g_main_context_default();
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(context, FALSE)) {
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using marlguide::hyprland_driver::loop_until;
 
 // The texts a row shows, in order; a popover's are not on show.
 void row_texts(Gtk::Widget& w, std::string& line) {
