@@ -23,6 +23,7 @@
 #include "ui/accessible.hpp"
 #include "ui/keybind_viewer.hpp"
 #include "ui/learn_view.hpp"
+#include "ui/list_rows.hpp"
 #include "ui/object_ref.hpp"
 #include "ui/troubleshoot_wizard.hpp"
 #include "util/i18n.hpp"
@@ -31,7 +32,7 @@ namespace marlguide::ui {
 namespace {
 
 // What the page's handlers share, on the main thread. The index and the ranked search grow
-// once, when the ranked index arrives; nothing else changes after the build. The detail pane
+// when the ranked index arrives; a change of the bindings makes them again. The detail pane
 // is watched, not held, so that the handlers do not keep the page alive.
 struct AskState {
   std::shared_ptr<const std::vector<content::Guide>> guides;
@@ -45,23 +46,9 @@ struct AskState {
   unsigned generation = 0;
 };
 
-Gtk::Label* row_label(const std::string& text) {
-  auto* label = Gtk::make_managed<Gtk::Label>(text);
-  label->set_xalign(0);
-  label->set_wrap(true);
-  return label;
-}
-
-void set_margins(Gtk::Widget& widget) {
-  widget.set_margin_top(6);
-  widget.set_margin_bottom(6);
-  widget.set_margin_start(8);
-  widget.set_margin_end(8);
-}
-
 Gtk::ListBoxRow* result_row(const content::SearchItem& item, std::size_t position) {
-  auto* label = row_label(item.row_text);
-  set_margins(*label);
+  auto* label = wrapped_label(item.row_text);
+  set_row_margins(*label);
   auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
   row->set_name(std::to_string(position));
   row->set_child(*label);
@@ -75,7 +62,7 @@ bool valid_markup(const std::string& markup) {
 // A ranked answer: its title with its kind beside it, and under them one line of the text that
 // matched, the matched words in bold.
 Gtk::ListBoxRow* ranked_row(const content::SearchItem& item, const content::RankedHit& hit) {
-  auto* title = row_label(item.row_text);
+  auto* title = wrapped_label(item.row_text);
   title->set_hexpand(true);
   auto* kind = Gtk::make_managed<Gtk::Label>(answer_kind_label(item.target));
   kind->add_css_class("dim-label");
@@ -86,7 +73,7 @@ Gtk::ListBoxRow* ranked_row(const content::SearchItem& item, const content::Rank
   top->append(*kind);
 
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-  set_margins(*box);
+  set_row_margins(*box);
   box->append(*top);
   if (!hit.snippet.empty()) {
     auto* snippet = Gtk::make_managed<Gtk::Label>();
@@ -192,22 +179,25 @@ void show_result(const AskState& state, const Gtk::ListBoxRow& row) {
   for (auto* widget : shown) gtk_box_append(detail.get(), widget->gobj());
 }
 
-// The ranked index is built on a thread of its own. The page keeps the build and waits for it
-// when the page goes away; the result reaches the page through the main loop, if the page is
-// still there.
-// A change of the bindings starts another build; only the latest one's result is taken.
+// The ranked index is built on a thread of its own, one build at a time. The page keeps the
+// build and waits for it when the page goes away; the result reaches the page through the
+// main loop, if the page is still there. When the bindings changed while it was being built,
+// its result is dropped and the next build starts from the page's list as it is now.
 struct IndexBuild {
-  std::vector<std::thread> threads;
+  std::thread thread;
   IndexBuild() = default;
   IndexBuild(const IndexBuild&) = delete;
   IndexBuild& operator=(const IndexBuild&) = delete;
   ~IndexBuild() {
-    for (auto& thread : threads)
-      if (thread.joinable()) thread.join();
+    if (thread.joinable()) thread.join();
   }
 };
 
+void start_index_build(const std::shared_ptr<IndexBuild>& build,
+                       const std::shared_ptr<AskState>& state, std::function<void()> refresh);
+
 struct BuiltLibrary {
+  std::weak_ptr<IndexBuild> build;
   std::weak_ptr<AskState> state;
   unsigned generation = 0;
   content::AnswerLibrary library;
@@ -216,29 +206,40 @@ struct BuiltLibrary {
 
 gboolean deliver_library(gpointer data) {
   auto* built = static_cast<BuiltLibrary*>(data);
-  if (auto state = built->state.lock(); state && state->generation == built->generation) {
-    state->index = std::move(built->library.items);
-    state->exact_items = built->library.exact_items;
-    state->ranked = std::move(built->library.ranked);
-    built->refresh();
+  auto build = built->build.lock();
+  // Handing over the result is the thread's last step: it is ending, or has ended.
+  if (build && build->thread.joinable()) build->thread.join();
+  auto state = built->state.lock();
+  if (!build || !state) return G_SOURCE_REMOVE;
+  if (state->generation != built->generation) {
+    start_index_build(build, state, std::move(built->refresh));
+    return G_SOURCE_REMOVE;
   }
+  state->index = std::move(built->library.items);
+  state->exact_items = built->library.exact_items;
+  state->ranked = std::move(built->library.ranked);
+  built->refresh();
   return G_SOURCE_REMOVE;
 }
 
-void start_index_build(IndexBuild& build, const std::shared_ptr<AskState>& state,
-                       std::function<void()> refresh) {
+// Starts a build of the state's index unless one is running; that one's delivery starts the
+// next when the state has changed since.
+void start_index_build(const std::shared_ptr<IndexBuild>& build,
+                       const std::shared_ptr<AskState>& state, std::function<void()> refresh) {
+  if (build->thread.joinable()) return;
   // Everything the environment decides is read here, on the main thread.
   const std::filesystem::path system = content::system_content_dir();
   const std::filesystem::path user = content::user_content_dir();
-  build.threads.emplace_back([weak = std::weak_ptr<AskState>(state), generation = state->generation,
-                              guides = state->guides, keybinds = state->keybinds,
-                              languages = content::content_languages(),
-                              cache = content::RankedSearch::default_cache_root(), system, user,
-                              refresh = std::move(refresh)]() mutable {
+  build->thread = std::thread([weak_build = std::weak_ptr<IndexBuild>(build),
+                               weak = std::weak_ptr<AskState>(state),
+                               generation = state->generation, guides = state->guides,
+                               keybinds = state->keybinds, languages = content::content_languages(),
+                               cache = content::RankedSearch::default_cache_root(), system, user,
+                               refresh = std::move(refresh)]() mutable {
     const std::array<std::filesystem::path, 2> symptom_dirs{system / "troubleshooting/_symptoms",
                                                             user / "troubleshooting/_symptoms"};
     auto* built = new BuiltLibrary{
-        std::move(weak), generation,
+        std::move(weak_build), std::move(weak), generation,
         content::build_answer_library(
             *guides, *keybinds, content::load_symptoms(symptom_dirs, languages),
             content::load_search_vocabulary(system, user, languages), languages, cache),
@@ -395,7 +396,7 @@ Gtk::Paned* ask_page(GuideSource guides, KeybindSource keybinds, sigc::signal<vo
     Glib::wrap(list.get())->signal_row_activated().connect([state](Gtk::ListBoxRow* row) {
       show_result(*state, *row);
     });
-    if (search == AskSearch::Ranked) start_index_build(*build, state, refilter);
+    if (search == AskSearch::Ranked) start_index_build(build, state, refilter);
     if (!changed) return;
     // The bindings changed (the compositor's list arrived or changed): the index is made again
     // from them, and the ranked one after it.
@@ -409,7 +410,7 @@ Gtk::Paned* ask_page(GuideSource guides, KeybindSource keybinds, sigc::signal<vo
           s->ranked.reset();
           ++s->generation;
           refilter();
-          if (search == AskSearch::Ranked) start_index_build(*build, s, refilter);
+          if (search == AskSearch::Ranked) start_index_build(build, s, refilter);
         },
         *paned));
   };

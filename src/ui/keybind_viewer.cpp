@@ -20,6 +20,7 @@
 #include "services/exec.hpp"
 #include "ui/accessible.hpp"
 #include "ui/keybind_merge.hpp"
+#include "ui/list_rows.hpp"
 #include "ui/object_ref.hpp"
 #include "util/i18n.hpp"
 
@@ -147,26 +148,15 @@ Gtk::Label* chip_label(const std::string& combo) {
 }
 
 Gtk::Label* description_label(const std::string& text) {
-  auto* description = Gtk::make_managed<Gtk::Label>(text);
+  auto* description = wrapped_label(text);
   description->set_hexpand(true);
-  description->set_xalign(0);
-  description->set_wrap(true);
   return description;
 }
 
 Gtk::Label* note_label(const std::string& text, const char* css_class) {
-  auto* note = Gtk::make_managed<Gtk::Label>(text);
-  note->set_xalign(0);
-  note->set_wrap(true);
+  auto* note = wrapped_label(text);
   note->add_css_class(css_class);
   return note;
-}
-
-void set_row_margins(Gtk::Widget& box) {
-  box.set_margin_top(6);
-  box.set_margin_bottom(6);
-  box.set_margin_start(8);
-  box.set_margin_end(8);
 }
 
 // What the compositor's list says of the binding, under its description.

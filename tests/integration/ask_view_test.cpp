@@ -292,6 +292,19 @@ TEST_F(AskViewTest, TheIndexFollowsTheBindingsHyprlandReallyHas) {
       ::testing::IsSupersetOf({std::string("Bound twice: both run"), std::string("\u2022 Lua code"),
                                std::string("\u2022 Another terminal")}));
 
+  // Changes that come while the ranked index is being made: the page ends with the ranked
+  // index of the last list, not of one in between.
+  services::Bind note = third, sketch = third;
+  note.key = "N";
+  note.description = "Quick note";
+  sketch.key = "K";
+  sketch.description = "Quick sketch";
+  store.set_live(std::vector{first, note});
+  store.set_live(std::vector{first, sketch});
+  EXPECT_TRUE(
+      loop_until([&] { return shows("sketch quick", "super + k \u2014 Quick sketch"); }, 20s));
+  EXPECT_FALSE(shows("note quick", "super + n \u2014 Quick note"));
+
   store.set_live(std::nullopt);
   EXPECT_FALSE(shows("memo", memo));
   store.set_export({});
